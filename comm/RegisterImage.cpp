@@ -1,0 +1,267 @@
+#include "RegisterImage.h"
+
+#include "ValueTexts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t Index(std::uint32_t reg)
+{
+    return reg & 0xFFFFu;
+}
+
+std::int32_t TruncateToInt32(double value)
+{
+    // Saturate instead of invoking undefined behaviour for values out of range.
+    if (!(value > std::numeric_limits<std::int32_t>::min()))
+        return value != value ? 0 : std::numeric_limits<std::int32_t>::min();
+    if (!(value < std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+// Rounds a quotient to the nearest integer, halves away from zero, and keeps
+// the low 32 bits as the drive's two's-complement word pair holds them. The
+// division runs in extended precision so that 2.25 / 0.1 stays just below
+// 22.5 and gives 22, as the drive's own tooling always did.
+std::int32_t RoundQuotient(long double quotient)
+{
+    const long double rounded = quotient >= 0 ? std::trunc(quotient + 0.5L) : std::trunc(quotient - 0.5L);
+    constexpr long double Limit = 9223372036854775807.0L;
+    if (!(rounded > -Limit && rounded < Limit))
+        return rounded != rounded ? 0 : (rounded < 0 ? std::numeric_limits<std::int32_t>::min()
+                                                      : std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(rounded)));
+}
+
+QString BitPattern(std::uint32_t value)
+{
+    QString text = QStringLiteral("(b)-");
+    for (int bit = 7; bit >= 0; --bit)
+        text += (value >> bit) & 1u ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+QString HallText(std::uint32_t value)
+{
+    QString text;
+    text += value & 4u ? QLatin1Char('C') : QLatin1Char('_');
+    text += value & 2u ? QLatin1Char('B') : QLatin1Char('_');
+    text += value & 1u ? QLatin1Char('A') : QLatin1Char('_');
+    return text;
+}
+
+}  // namespace
+
+TRegisterImage::TRegisterImage()
+    : RawRegisters(new std::uint16_t[RegisterSpace]()),
+      RawWriteRegisters(new std::uint16_t[RegisterSpace]()),
+      RegisterImage(new RegisterEntry[RegisterSpace]),
+      WriteBuffer(new RegisterEntry[RegisterSpace])
+{
+    InitRegisterImage();
+}
+
+TRegisterImage::~TRegisterImage() = default;
+
+void TRegisterImage::InitRegisterImage()
+{
+    for (int i = 0; i < RegisterSpace; ++i) {
+        RegisterImage[i] = RegisterEntry{};
+        WriteBuffer[i] = RegisterEntry{};
+    }
+    for (const RegisterDescriptor* d = RegisterMap::Descriptors; d->Access != AccessUndefined; ++d) {
+        RegisterEntry entry;
+        entry.Name = d->Name;
+        entry.Unit = d->Unit;
+        entry.Type = d->Type;
+        entry.Is32Bit = d->Is32Bit;
+        entry.Access = d->Access;
+        entry.Scaled = d->Scaled;
+        entry.Scale = d->Scale;
+        entry.Chartable = d->Chartable;
+        entry.ChartMin = d->ChartMin;
+        entry.ChartMax = d->ChartMax;
+        RegisterImage[Index(d->Register)] = entry;
+        WriteBuffer[Index(d->Register)] = entry;
+        if (d->Is32Bit == 1) {
+            RegisterImage[Index(d->Register + 1)].Access = AccessHighWord;
+            WriteBuffer[Index(d->Register + 1)].Access = AccessHighWord;
+        }
+    }
+}
+
+bool TRegisterImage::DecodeRegister(std::uint32_t reg)
+{
+    RegisterEntry& e = RegisterImage[Index(reg)];
+    if (e.Access == AccessUndefined)
+        return false;
+
+    std::uint32_t raw = 0;
+    if (e.Is32Bit == 0) {
+        raw = RawRegisters[Index(reg)];
+    } else if (e.Is32Bit == 1) {
+        raw = (static_cast<std::uint32_t>(RawRegisters[Index(reg + 1)]) << 16) | RawRegisters[Index(reg)];
+    } else {
+        e.UValue = 0;
+        e.IValue = 0;
+        e.RValue = 0.0;
+        return false;
+    }
+    const std::int32_t signedRaw =
+        e.Is32Bit == 1 ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(static_cast<std::uint16_t>(raw));
+
+    e.UValue = 0;
+    e.IValue = 0;
+    e.RValue = 0.0;
+    switch (e.Type) {
+    case TypeUnsigned:
+        e.UValue = e.Scaled ? static_cast<std::uint32_t>(std::trunc(raw * e.Scale)) : raw;
+        return true;
+    case TypeSigned:
+        e.IValue = e.Scaled ? TruncateToInt32(signedRaw * e.Scale) : signedRaw;
+        return true;
+    case TypeReal:
+        e.RValue = e.Scaled ? signedRaw * e.Scale : signedRaw;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TRegisterImage::EncodeRegister(std::uint32_t reg)
+{
+    const RegisterEntry& e = WriteBuffer[Index(reg)];
+    if (e.Access != AccessReadWrite)
+        return false;
+
+    std::int32_t x = 0;
+    switch (e.Type) {
+    case TypeUnsigned:
+        x = e.Scaled ? RoundQuotient(static_cast<long double>(e.UValue) / e.Scale)
+                     : static_cast<std::int32_t>(e.UValue);
+        break;
+    case TypeSigned:
+        x = e.Scaled ? RoundQuotient(static_cast<long double>(e.IValue) / e.Scale) : e.IValue;
+        break;
+    case TypeReal:
+        x = RoundQuotient(e.Scaled ? static_cast<long double>(e.RValue) / e.Scale
+                                   : static_cast<long double>(e.RValue));
+        break;
+    default:
+        return false;
+    }
+    const auto bits = static_cast<std::uint32_t>(x);
+    RawWriteRegisters[Index(reg)] = static_cast<std::uint16_t>(bits & 0xFFFFu);
+    if (e.Is32Bit == 1)
+        RawWriteRegisters[Index(reg + 1)] = static_cast<std::uint16_t>(bits >> 16);
+    return true;
+}
+
+bool TRegisterImage::GetValue(std::uint32_t reg, std::uint32_t& value) const
+{
+    const RegisterEntry& e = RegisterImage[Index(reg)];
+    switch (e.Type) {
+    case TypeUnsigned:
+        value = e.UValue;
+        return true;
+    case TypeSigned:
+        value = static_cast<std::uint32_t>(e.IValue);
+        return true;
+    case TypeReal:
+        value = static_cast<std::uint32_t>(TruncateToInt32(e.RValue));
+        return true;
+    default:
+        value = 0;
+        return false;
+    }
+}
+
+bool TRegisterImage::GetValue(std::uint32_t reg, std::int32_t& value) const
+{
+    std::uint32_t bits = 0;
+    const bool ok = GetValue(reg, bits);
+    value = static_cast<std::int32_t>(bits);
+    return ok;
+}
+
+bool TRegisterImage::GetValue(std::uint32_t reg, double& value) const
+{
+    const RegisterEntry& e = RegisterImage[Index(reg)];
+    switch (e.Type) {
+    case TypeUnsigned:
+        value = e.UValue;
+        return true;
+    case TypeSigned:
+        value = e.IValue;
+        return true;
+    case TypeReal:
+        value = e.RValue;
+        return true;
+    default:
+        value = 0.0;
+        return false;
+    }
+}
+
+bool TRegisterImage::ValueText(std::int32_t reg, QString& text) const
+{
+    const RegisterEntry& e = RegisterImage[Index(static_cast<std::uint32_t>(reg))];
+    switch (reg) {
+    case RegFirmwareVersion:
+        text = QString::asprintf("%u.%u%u", e.UValue >> 8, (e.UValue >> 4) & 0xFu, e.UValue & 0xFu);
+        return true;
+    case RegDriveStatus:
+        StatusText(static_cast<std::int32_t>(e.UValue), text);
+        return true;
+    case RegAlarmFlags:
+        text = QString::asprintf("0x%04X", e.UValue);
+        return true;
+    case RegDigitalInputs:
+    case RegDigitalOutputs:
+        text = BitPattern(e.UValue);
+        return true;
+    case RegHallSensorsState:
+        text = HallText(e.UValue);
+        return true;
+    default:
+        break;
+    }
+    const QString unit = QString::fromLatin1(e.Unit);
+    switch (e.Type) {
+    case TypeUnsigned:
+        text = QStringLiteral("%1 %2").arg(e.UValue).arg(unit);
+        break;
+    case TypeSigned:
+        text = QStringLiteral("%1 %2").arg(e.IValue).arg(unit);
+        break;
+    case TypeReal:
+        text = QString::asprintf("%.2f ", e.RValue) + unit;
+        break;
+    default:
+        text = QStringLiteral("-dt?-");
+        break;
+    }
+    return true;
+}
+
+QString RegisterValueFileText(const RegisterEntry& entry, QChar decimalSeparator)
+{
+    switch (entry.Type) {
+    case TypeUnsigned:
+        return QString::number(entry.UValue);
+    case TypeSigned:
+        return QString::number(entry.IValue);
+    case TypeReal: {
+        QString text = QString::asprintf("%.15g", entry.RValue);
+        if (text == QLatin1String("-0"))
+            text = QStringLiteral("0");
+        return text.replace(QLatin1Char('.'), decimalSeparator);
+    }
+    default:
+        return QStringLiteral("--UNKNOWN_DT--");
+    }
+}

@@ -1,0 +1,62 @@
+// The drive's registers as the tool holds them: raw words last read, decoded
+// values, values about to be written and the words prepared for writing, all
+// indexed directly by register number.
+#pragma once
+
+#include "Ridaroviregisters.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+struct RegisterEntry {
+    const char* Name = "";  // shared with the register map
+    const char* Unit = "";
+    std::int32_t Type = TypeUnsigned;
+    std::int32_t Is32Bit = 0;
+    std::int32_t Access = AccessUndefined;
+    bool Scaled = false;
+    double Scale = 0.0;
+    bool Chartable = false;
+    std::int32_t ChartMin = 0;
+    std::int32_t ChartMax = 0;
+    std::uint32_t UValue = 0;  // meaningful for TypeUnsigned
+    std::int32_t IValue = 0;   // meaningful for TypeSigned
+    double RValue = 0.0;       // meaningful for TypeReal, in engineering units
+};
+
+class TRegisterImage {
+public:
+    static constexpr int RegisterSpace = 65536;
+
+    TRegisterImage();
+    virtual ~TRegisterImage();
+    TRegisterImage(const TRegisterImage&) = delete;
+    TRegisterImage& operator=(const TRegisterImage&) = delete;
+
+    // Rebuilds both entry arrays from the register map; upper words of 32-bit
+    // registers become AccessHighWord entries.
+    void InitRegisterImage();
+
+    // RawRegisters -> RegisterImage entry. False for an undefined register.
+    bool DecodeRegister(std::uint32_t reg);
+    // WriteBuffer entry -> RawWriteRegisters. False unless the register is writable.
+    bool EncodeRegister(std::uint32_t reg);
+
+    bool GetValue(std::uint32_t reg, std::uint32_t& value) const;
+    bool GetValue(std::uint32_t reg, std::int32_t& value) const;
+    bool GetValue(std::uint32_t reg, double& value) const;
+
+    // Display text of the register's current value in RegisterImage, unit included.
+    bool ValueText(std::int32_t reg, QString& text) const;
+
+    std::unique_ptr<std::uint16_t[]> RawRegisters;
+    std::unique_ptr<std::uint16_t[]> RawWriteRegisters;
+    std::unique_ptr<RegisterEntry[]> RegisterImage;
+    std::unique_ptr<RegisterEntry[]> WriteBuffer;
+};
+
+// The value of a register as a parameter file writes it: decimal integers, and
+// reals in general form with at most 15 significant digits and the given
+// decimal separator. "--UNKNOWN_DT--" for an entry of unknown type.
+QString RegisterValueFileText(const RegisterEntry& entry, QChar decimalSeparator);

@@ -1,0 +1,89 @@
+// The communication thread: finds the drive on a serial port, serves queued
+// group reads into the register image, and offers synchronous reads, writes,
+// the EEPROM command and the link counters, all serialised by one mutex.
+#pragma once
+
+#include "LinkStatistics.h"
+#include "ModbusMaster.h"
+#include "MsgQueue.h"
+#include "RegisterImage.h"
+
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+
+class TThModComm;
+
+// Whoever owns the connection; told on the GUI thread when the link comes up
+// (true, after the scan) and when it goes down (false, after the link closed).
+class IConnectionOwner {
+public:
+    virtual ~IConnectionOwner() = default;
+    virtual void OnConnectionChanged(bool connected) = 0;
+};
+
+class TThModComm : public QThread, public TRegisterImage {
+public:
+    static constexpr std::int32_t DefaultBaudRate = 115200;
+    static constexpr int FirstPort = 1;
+    static constexpr int LastPort = 40;
+    static constexpr std::uint16_t QueueCapacity = 100;
+    static constexpr int AccessWaitMs = 4000;
+    static constexpr int QueuedReadAttempts = 11;
+    static constexpr int SyncAttempts = 6;
+    static constexpr int RetryPauseMs = 50;
+    static constexpr int ScanSettleMs = 25;
+
+    TThModComm(IConnectionOwner* owner, std::int32_t baudRate);
+    ~TThModComm() override;
+
+    // Synchronous operations, callable from the GUI thread or a worker thread.
+    bool ReadGroup(std::int32_t group);
+    bool WriteRegister(std::uint16_t reg);  // value first stored in WriteBuffer[reg]
+    bool SaveToEeprom();
+    void ResetStatistics();
+
+    // Queued requests; false when the queue is full.
+    bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
+    bool PostStop();
+
+    // Ends a port scan in progress at the next port, so a disconnect or a
+    // shutdown during "Connecting..." waits for one port at most.
+    void RequestScanStop();
+
+    // Waits until the thread has ended. On the GUI thread it keeps serving the
+    // thread's hand-offs (user input excluded), since the thread's final
+    // notification is handed over while the owner waits.
+    void WaitForEnd();
+
+    bool IsConnected() const { return Connected.load(); }
+    bool IsTerminated() const { return Terminated.load(); }
+    std::uint8_t PortNumber() const { return Port.load(); }
+    const MsgQueue& Queue() const { return queue; }
+
+    // Copied from the link under the access mutex; read without a lock by windows.
+    LinkStatistics Statistics;
+
+protected:
+    void run() override;
+
+private:
+    bool ScanPorts();
+    bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
+    void GroupDecoded();
+    void NotifyConnectionState();
+    bool LockAccess();  // waits AccessWaitMs; on failure tells the user and ends the connection
+    void MarkTerminated() { Terminated.store(true); }
+
+    QMutex accessMutex;  // "ModBus access mutex"
+    IConnectionOwner* owner;
+    MBMHandle link = nullptr;
+    std::atomic<std::uint8_t> Port{0};
+    std::int32_t BaudRate;
+    std::atomic<bool> Connected{false};
+    std::atomic<bool> Terminated{false};
+    std::atomic<bool> ScanStopRequested{false};
+    MsgQueue queue;
+    QueueMessage currentMessage;
+};

@@ -1,0 +1,48 @@
+#include "UserPrompts.h"
+
+#include "GuiThreadCall.h"
+
+#include <atomic>
+
+namespace {
+
+class SilentPrompts final : public IUserPrompts {
+public:
+    void ShowMessage(const QString&, const QString&, MessageIcon) override {}
+    QString AskSaveFileName(const FileDialogRequest&) override { return {}; }
+    QString AskOpenFileName(const FileDialogRequest&) override { return {}; }
+};
+
+SilentPrompts silentPrompts;
+std::atomic<IUserPrompts*> currentPrompts{&silentPrompts};
+
+}  // namespace
+
+void SetUserPrompts(IUserPrompts* prompts)
+{
+    currentPrompts.store(prompts != nullptr ? prompts : &silentPrompts);
+}
+
+void ShowUserMessage(const QString& text, const QString& caption, MessageIcon icon)
+{
+    RunOnGuiThread([&] { currentPrompts.load()->ShowMessage(text, caption, icon); });
+}
+
+void ShowErrorMessage(const QString& text)
+{
+    ShowUserMessage(text, QStringLiteral("Error!"), MessageIcon::Error);
+}
+
+QString AskSaveFileName(const FileDialogRequest& request)
+{
+    QString name;
+    RunOnGuiThread([&] { name = currentPrompts.load()->AskSaveFileName(request); });
+    return name;
+}
+
+QString AskOpenFileName(const FileDialogRequest& request)
+{
+    QString name;
+    RunOnGuiThread([&] { name = currentPrompts.load()->AskOpenFileName(request); });
+    return name;
+}

@@ -1,0 +1,41 @@
+// The one way the tool asks the user something: modal message boxes and file
+// dialogs. The program installs a widget-based implementation; tests install
+// one that records the texts and answers the dialogs.
+#pragma once
+
+#include <QString>
+
+enum class MessageIcon { None, Information, Warning, Error };
+
+struct FileDialogRequest {
+    QString title;
+    QString defaultName;    // proposed file name (save dialog)
+    QString defaultSuffix;  // appended when the user types none
+    QString filter;         // "Description (*.ext)"
+    QString acceptLabel;    // text of the OK button
+    QString fileNameLabel;  // label of the file name field
+    bool confirmOverwrite = false;
+    bool mustExist = false;
+};
+
+class IUserPrompts {
+public:
+    virtual ~IUserPrompts() = default;
+    virtual void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // Empty when the user cancels.
+    virtual QString AskSaveFileName(const FileDialogRequest& request) = 0;
+    virtual QString AskOpenFileName(const FileDialogRequest& request) = 0;
+};
+
+// Installs the implementation used from now on (not owned); nullptr restores
+// the silent default, which shows nothing and cancels every dialog.
+void SetUserPrompts(IUserPrompts* prompts);
+
+// Shows a modal message and returns once it has been dismissed. Callable from
+// any thread: a worker thread hands the box to the GUI thread and waits.
+void ShowUserMessage(const QString& text, const QString& caption = QString(),
+                     MessageIcon icon = MessageIcon::None);
+void ShowErrorMessage(const QString& text);  // caption "Error!", error icon
+
+QString AskSaveFileName(const FileDialogRequest& request);
+QString AskOpenFileName(const FileDialogRequest& request);

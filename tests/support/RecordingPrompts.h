@@ -1,0 +1,80 @@
+// Records every message the tool shows and answers its file dialogs, so tests
+// run without blocking on modal boxes. Installed for the fixture's lifetime.
+#pragma once
+
+#include "UserPrompts.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <deque>
+
+struct RecordedMessage {
+    QString text;
+    QString caption;
+    MessageIcon icon;
+};
+
+class RecordingPrompts final : public IUserPrompts {
+public:
+    RecordingPrompts() { SetUserPrompts(this); }
+    ~RecordingPrompts() override { SetUserPrompts(nullptr); }
+
+    void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override
+    {
+        QMutexLocker lock(&mutex);
+        messages.push_back({text, caption, icon});
+    }
+    QString AskSaveFileName(const FileDialogRequest& request) override { return Answer(request); }
+    QString AskOpenFileName(const FileDialogRequest& request) override { return Answer(request); }
+
+    // The next dialogs return these names in order; an empty name cancels.
+    void QueueFileAnswer(const QString& name)
+    {
+        QMutexLocker lock(&mutex);
+        fileAnswers.push_back(name);
+    }
+
+    QList<RecordedMessage> Messages() const
+    {
+        QMutexLocker lock(&mutex);
+        return messages;
+    }
+    QStringList Texts() const
+    {
+        QMutexLocker lock(&mutex);
+        QStringList texts;
+        for (const RecordedMessage& m : messages)
+            texts << m.text;
+        return texts;
+    }
+    int CountOf(const QString& text) const { return static_cast<int>(Texts().count(text)); }
+    QList<FileDialogRequest> Dialogs() const
+    {
+        QMutexLocker lock(&mutex);
+        return dialogs;
+    }
+    void Clear()
+    {
+        QMutexLocker lock(&mutex);
+        messages.clear();
+        dialogs.clear();
+    }
+
+private:
+    QString Answer(const FileDialogRequest& request)
+    {
+        QMutexLocker lock(&mutex);
+        dialogs.push_back(request);
+        if (fileAnswers.empty())
+            return {};
+        QString name = fileAnswers.front();
+        fileAnswers.pop_front();
+        return name;
+    }
+
+    mutable QMutex mutex;
+    QList<RecordedMessage> messages;
+    QList<FileDialogRequest> dialogs;
+    std::deque<QString> fileAnswers;
+};
