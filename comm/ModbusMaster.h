@@ -21,3 +21,31 @@ int eMBMWriteMultipleRegisters(MBMHandle handle, std::uint8_t slave, std::uint16
 int eMBMGetStatistics(MBMHandle handle, LinkStatistics* statistics);
 int eMBMResetStatistics(MBMHandle handle);
 int eMBMClose(MBMHandle handle);
+
+// Time limits of a link, in milliseconds. A link starts with the scan set.
+struct MBMTimeouts {
+    int ResponseMs;    // request sent -> first byte of the reply
+    int ByteMs;        // between two bytes of one reply
+    int QuietMs;       // silence that proves a failed transfer's reply is over
+    int QuietLimitMs;  // longest wait for that silence on a line that keeps talking
+};
+
+// The signature read of the scan: a drive answers it in about 2 ms of wire
+// time, so 50 ms to the first byte keeps a scan of 40 silent ports near 3 s
+// (with the 25 ms settle after each read). A failed scan read is followed by
+// closing the port, so its quiet wait never runs.
+inline constexpr MBMTimeouts MBMScanTimeouts{50, 50, 50, 500};
+// Serving a found drive: 150 ms to the first byte leaves room for a busy
+// drive and a USB adapter's latency timer on top of the 11 ms a Monitor read
+// takes on the wire; 50 ms between bytes outlasts the adapter's 16 to 32 ms
+// chunking and a briefly descheduled process. After a failure the line must
+// stay silent for 150 ms before the next request, so a reply up to ~300 ms
+// late is drained; a later one is caught by the check after recovery (the
+// first reply after a failure counts only when no further frame follows it
+// within the response time). A silent drive thus costs 150 ms per attempt
+// plus the quiet wait, the caller's pause overlapping it.
+inline constexpr MBMTimeouts MBMServeTimeouts{150, 50, 150, 1000};
+
+// Not a call of the drive maker's library: switches a link's time limits
+// (the communication thread moves to the serving set once the drive is found).
+int MBMSetTimeouts(MBMHandle handle, const MBMTimeouts& timeouts);

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TThModComm;
 
@@ -23,7 +24,9 @@ public:
     virtual void OnConnectionChanged(bool connected) = 0;
 };
 
-class TThModComm : public QThread, public TRegisterImage {
+// Held in std::shared_ptr: windows keep reading an ended thread's image, and
+// a hand-off to the GUI thread keeps the object alive until it has returned.
+class TThModComm : public QThread, public TRegisterImage, public std::enable_shared_from_this<TThModComm> {
 public:
     static constexpr std::int32_t DefaultBaudRate = 115200;
     static constexpr int FirstPort = 1;
@@ -36,6 +39,8 @@ public:
     static constexpr int ScanSettleMs = 25;
 
     TThModComm(IConnectionOwner* owner, std::int32_t baudRate);
+    // A thread still running is stopped and waited for first; its owner is
+    // not told about that end any more.
     ~TThModComm() override;
 
     // Synchronous operations, callable from the GUI thread or a worker thread.
@@ -70,14 +75,17 @@ protected:
 
 private:
     bool ScanPorts();
+    void ServeGroupRead();                    // the current message's group, with retries
     bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
+    void CloseLink();
     void GroupDecoded();
     void NotifyConnectionState();
+    void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
     bool LockAccess();  // waits AccessWaitMs; on failure tells the user and ends the connection
     void MarkTerminated() { Terminated.store(true); }
 
     QMutex accessMutex;  // "ModBus access mutex"
-    IConnectionOwner* owner;
+    std::atomic<IConnectionOwner*> owner;
     MBMHandle link = nullptr;
     std::atomic<std::uint8_t> Port{0};
     std::int32_t BaudRate;

@@ -1,0 +1,319 @@
+#include "Thmodcomm.h"
+
+#include "GuiThreadCall.h"
+#include "UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+
+const char* const AccessFailedText = "ModBus access mutex failed to own. Transmission Terminated.";
+const char* const UnknownMessageText = "Unknown message in thread queue. Connection Terminated.";
+const char* const CloseErrorText = "ModBus Close Error!";
+const char* const ParamConvertText = "Param convert error!";
+const char* const SaveFailedText = "Save config to eeprom failed!";
+
+const RegisterGroup* FindGroup(std::int32_t group)
+{
+    if (group < 0 || group >= RegisterMap::GroupCount)
+        return nullptr;
+    return &RegisterMap::Groups[group];
+}
+
+void Tell(const char* text)
+{
+    ShowUserMessage(QString::fromLatin1(text));
+}
+
+}  // namespace
+
+TThModComm::TThModComm(IConnectionOwner* owner, std::int32_t baudRate)
+    : owner(owner), BaudRate(baudRate), queue(QueueCapacity)
+{
+    // Set before start(), so the native thread carries the name as well.
+    setObjectName(QStringLiteral("Modbus communication"));
+}
+
+TThModComm::~TThModComm()
+{
+    // Whoever drops the last reference while the thread still runs no longer
+    // wants to hear about the connection.
+    owner.store(nullptr);
+    if (isRunning()) {
+        RequestScanStop();
+        MarkTerminated();  // ends the thread even when a full queue refuses the stop
+        PostStop();
+        WaitForEnd();
+    }
+}
+
+void TThModComm::run()
+{
+    ScanPorts();
+    while (!Terminated.load() && Connected.load()) {
+        QueueMessage message;
+        if (!queue.Get(message))
+            break;
+        currentMessage = message;
+        switch (message.Kind) {
+        case MsgStop:
+            MarkTerminated();
+            break;
+        case MsgReadGroup:
+            ServeGroupRead();
+            break;
+        default:
+            Tell(UnknownMessageText);
+            MarkTerminated();
+            break;
+        }
+    }
+    CloseLink();
+    HandOff(&TThModComm::NotifyConnectionState);
+}
+
+bool TThModComm::ScanPorts()
+{
+    // The probe stays private to this thread until the drive is found, so no
+    // window can reach a port the scan is still trying.
+    MBMHandle probe = nullptr;
+    bool found = false;
+    for (int port = FirstPort; port <= LastPort && !ScanStopRequested.load(); ++port) {
+        Port.store(static_cast<std::uint8_t>(port));
+        if (eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN) != 0)
+            continue;
+        const bool answered =
+            eMBMReadHoldingRegisters(probe, DriveSlaveAddress, RegSignature - 1, 1, &RawRegisters[0]) == 0;
+        QThread::msleep(ScanSettleMs);
+        if (answered && RawRegisters[0] == DriveSignatureWord) {
+            eMBMResetStatistics(probe);
+            found = true;
+            break;
+        }
+        eMBMClose(probe);
+        probe = nullptr;
+    }
+    if (found) {
+        MBMSetTimeouts(probe, MBMServeTimeouts);
+        QMutexLocker lock(&accessMutex);
+        link = probe;
+        Connected.store(true);
+    }
+    HandOff(&TThModComm::NotifyConnectionState);
+    return found;
+}
+
+void TThModComm::ServeGroupRead()
+{
+    if (!LockAccess())
+        return;
+    eMBMGetStatistics(link, &Statistics);
+    bool read = false;
+    for (int attempt = 0; attempt < QueuedReadAttempts && !read; ++attempt) {
+        read = ReadGroupWords(currentMessage.Group);
+        if (!read)
+            QThread::msleep(RetryPauseMs);
+    }
+    accessMutex.unlock();
+    if (!read) {
+        // The drive stopped answering: the link counts as lost.
+        MarkTerminated();
+        return;
+    }
+    HandOff(&TThModComm::GroupDecoded);
+}
+
+bool TThModComm::ReadGroupWords(std::int32_t group)
+{
+    const RegisterGroup* g = FindGroup(group);
+    if (g == nullptr || g->Start == 0)
+        return false;
+    // One word more than the group holds; it lands in RawRegisters[Start + Count].
+    const int count = g->Count + 1;
+    if (count > 0xFF || g->Start + count > RegisterSpace)
+        return false;
+    return eMBMReadHoldingRegisters(link, DriveSlaveAddress, static_cast<std::uint16_t>(g->Start - 1),
+                                    static_cast<std::uint8_t>(count), &RawRegisters[g->Start]) == 0;
+}
+
+void TThModComm::CloseLink()
+{
+    // A call in progress on another thread must not lose the link under it.
+    if (!accessMutex.tryLock(AccessWaitMs)) {
+        Tell(AccessFailedText);
+        Connected.store(false);
+        return;
+    }
+    if (link != nullptr && eMBMClose(link) != 0)
+        Tell(CloseErrorText);
+    link = nullptr;
+    Connected.store(false);
+    accessMutex.unlock();
+}
+
+void TThModComm::GroupDecoded()
+{
+    const RegisterGroup* g = FindGroup(currentMessage.Group);
+    if (g == nullptr)
+        return;
+    for (std::uint32_t reg = g->Start; reg < static_cast<std::uint32_t>(g->Start) + g->Count; ++reg) {
+        if (!DecodeRegister(reg))
+            Tell(ParamConvertText);
+    }
+    if (currentMessage.Callback) {
+        try {
+            currentMessage.Callback(*this);
+        } catch (...) {
+            // A failing window must not stop the polling of the others.
+        }
+    }
+}
+
+void TThModComm::NotifyConnectionState()
+{
+    if (IConnectionOwner* o = owner.load())
+        o->OnConnectionChanged(Connected.load());
+}
+
+void TThModComm::HandOff(void (TThModComm::*step)())
+{
+    RunOnGuiThread([this, step] {
+        // The step may drop the last reference to this object (the owner lets
+        // go of a lost connection). Destroying it here would wait for this
+        // thread, which waits for the step: the release is deferred instead.
+        std::shared_ptr<TThModComm> keep;
+        if (QCoreApplication::instance() != nullptr)
+            keep = weak_from_this().lock();
+        (this->*step)();
+        if (keep)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(keep)] {},
+                                      Qt::QueuedConnection);
+    });
+}
+
+bool TThModComm::LockAccess()
+{
+    if (accessMutex.tryLock(AccessWaitMs))
+        return true;
+    Tell(AccessFailedText);
+    MarkTerminated();
+    return false;
+}
+
+bool TThModComm::ReadGroup(std::int32_t group)
+{
+    if (!LockAccess())
+        return false;
+    bool read = false;
+    for (int attempt = 0; attempt < SyncAttempts && !read; ++attempt)
+        read = ReadGroupWords(group);
+    if (!read) {
+        accessMutex.unlock();
+        return false;
+    }
+    const RegisterGroup* g = FindGroup(group);
+    for (std::uint32_t reg = g->Start; reg < static_cast<std::uint32_t>(g->Start) + g->Count; ++reg) {
+        if (!DecodeRegister(reg)) {
+            // The box may stay open for long; the link is not held meanwhile.
+            accessMutex.unlock();
+            ShowUserMessage(QString::asprintf("Failed read parameter: %d", static_cast<int>(reg)));
+            return false;
+        }
+    }
+    accessMutex.unlock();
+    return true;
+}
+
+bool TThModComm::WriteRegister(std::uint16_t reg)
+{
+    // The words are prepared under the lock: the upload worker and the GUI
+    // thread may both be writing.
+    if (!LockAccess())
+        return false;
+    if (!EncodeRegister(reg)) {
+        accessMutex.unlock();
+        ShowUserMessage(QString::asprintf("Failed write parameter: %d", static_cast<int>(reg)));
+        return false;
+    }
+    const std::int32_t is32Bit = WriteBuffer[reg].Is32Bit;
+    const std::uint16_t address = static_cast<std::uint16_t>(reg - 1);
+    const std::uint16_t words[2] = {RawWriteRegisters[reg], RawWriteRegisters[(reg + 1) & 0xFFFF]};
+    bool written = false;
+    for (int attempt = 0; attempt < SyncAttempts && !written && (is32Bit == 0 || is32Bit == 1); ++attempt) {
+        written = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0]) == 0
+                               : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words) == 0;
+    }
+    accessMutex.unlock();
+    return written;
+}
+
+bool TThModComm::SaveToEeprom()
+{
+    if (!Connected.load())
+        return false;
+    WriteBuffer[RegSaveConfigToEeprom].UValue = EepromSaveCommand;
+    if (!WriteRegister(RegSaveConfigToEeprom)) {
+        Tell(SaveFailedText);
+        return false;
+    }
+    return true;
+}
+
+void TThModComm::ResetStatistics()
+{
+    if (!LockAccess())
+        return;
+    eMBMResetStatistics(link);
+    eMBMGetStatistics(link, &Statistics);
+    accessMutex.unlock();
+}
+
+bool TThModComm::PostGroupRead(std::int32_t group, GroupReadCallback callback)
+{
+    QueueMessage message;
+    message.Kind = MsgReadGroup;
+    message.Group = group;
+    message.Callback = callback;
+    return queue.Put(message);
+}
+
+bool TThModComm::PostStop()
+{
+    QueueMessage message;
+    message.Kind = MsgStop;
+    return queue.Put(message);
+}
+
+void TThModComm::RequestScanStop()
+{
+    ScanStopRequested.store(true);
+}
+
+void TThModComm::WaitForEnd()
+{
+    if (QThread::currentThread() == this)
+        return;
+    // The owner may drop its last reference in the final notification, which
+    // runs inside this wait: the object must outlive the wait.
+    const std::shared_ptr<TThModComm> self = weak_from_this().lock();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() == app->thread() && isRunning()) {
+        // The thread's last act is a hand-off to this thread: keep serving
+        // hand-offs while waiting, but no user input.
+        QEventLoop loop;
+        connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+        // finished may already have been emitted before the connection was made.
+        QTimer check;
+        connect(&check, &QTimer::timeout, &loop, [this, &loop] {
+            if (!isRunning())
+                loop.quit();
+        });
+        check.start(20);
+        if (isRunning())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    wait();
+}

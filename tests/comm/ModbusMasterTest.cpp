@@ -1,0 +1,151 @@
+// The master layer on its own: link counters, port locking, opening a port
+// whose settings a dead program left behind.
+#include "ModbusMaster.h"
+#include "SimulatedDriveTest.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class ModbusMasterTest : public SimulatedDriveTest {
+protected:
+    void TearDown() override
+    {
+        for (MBMHandle handle : opened)
+            eMBMClose(handle);
+        SimulatedDriveTest::TearDown();
+    }
+
+    // Opens port 1 the way the scan does; nullptr when that fails.
+    MBMHandle Open()
+    {
+        MBMHandle handle = nullptr;
+        if (eMBMSerialInit(&handle, MBM_MODE_RTU, 1, 115200, MBM_PARITY_EVEN) != 0)
+            return nullptr;
+        opened.push_back(handle);
+        return handle;
+    }
+
+    void Close(MBMHandle handle)
+    {
+        std::erase(opened, handle);
+        EXPECT_EQ(eMBMClose(handle), 0);
+    }
+
+    std::vector<MBMHandle> opened;
+};
+
+int ReadMonitor(MBMHandle handle)
+{
+    std::uint16_t words[47];
+    return eMBMReadHoldingRegisters(handle, 1, 999, 47, words);
+}
+
+TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
+{
+    MBMHandle link = Open();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(MBMSetTimeouts(link, MBMServeTimeouts), 0);
+    const std::uint16_t pair[2] = {4000, 0};
+
+    EXPECT_EQ(ReadMonitor(link), 0);                                      // 8 out, 99 in
+    Drive().InjectFault(sim::FaultKind::NoReply);
+    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, time-out
+    Drive().InjectFault(sim::FaultKind::HalfFrame);
+    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, time-out
+    Drive().InjectFault(sim::FaultKind::BadChecksum);
+    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, checksum error
+    EXPECT_EQ(eMBMWriteSingleRegister(link, 1, 2101, 48), 0);             // 8 out, 8 in
+    EXPECT_EQ(eMBMWriteMultipleRegisters(link, 1, 2200, 2, pair), 0);     // 13 out, 8 in
+    Drive().InjectFault(sim::FaultKind::ExceptionReply);
+    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, 5 in
+
+    LinkStatistics counters;
+    ASSERT_EQ(eMBMGetStatistics(link, &counters), 0);
+    EXPECT_EQ(counters.PacketsSent, 7u);
+    EXPECT_EQ(counters.PacketsReceived, 4u);
+    EXPECT_EQ(counters.Timeouts, 2u);
+    EXPECT_EQ(counters.ChecksumErrors, 1u);
+    EXPECT_EQ(counters.BytesSent, 6u * 8u + 13u);
+    EXPECT_EQ(counters.BytesReceived, 99u + 8u + 8u + 5u);
+
+    ASSERT_EQ(eMBMResetStatistics(link), 0);
+    ASSERT_EQ(eMBMGetStatistics(link, &counters), 0);
+    EXPECT_EQ(counters.PacketsSent, 0u);
+    EXPECT_EQ(counters.BytesReceived, 0u);
+}
+
+TEST_F(ModbusMasterTest, ReadStoresTheWordsInAddressOrder)
+{
+    Drive().SetRegister(2100, 7);
+    Drive().SetRegister(2102, 230);
+    MBMHandle link = Open();
+    ASSERT_NE(link, nullptr);
+
+    std::uint16_t words[3] = {};
+    ASSERT_EQ(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);
+
+    EXPECT_EQ(words[0], 7);
+    EXPECT_EQ(words[1], Drive().Register(2101));
+    EXPECT_EQ(words[2], 230);
+}
+
+TEST_F(ModbusMasterTest, AnOpenPortIsLockedAgainstASecondOpen)
+{
+    MBMHandle first = Open();
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(Open(), nullptr);
+
+    Close(first);
+    EXPECT_NE(Open(), nullptr);
+}
+
+// A program that died holding the port leaves it at 115200 8E1 raw. On a pty,
+// which drops the parity flag, reopening with the same settings then fails
+// unless the layer resets the settings first.
+TEST_F(ModbusMasterTest, OpensAPortLeftAtOurSettingsByADeadProgram)
+{
+    const QByteArray device = QFile::encodeName(PortPath(1));
+    termios ours{};
+    {
+        MBMHandle link = Open();
+        ASSERT_NE(link, nullptr);
+        const int fd = open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(tcgetattr(fd, &ours), 0);
+        close(fd);
+        Close(link);
+    }
+    const int fd = open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ours.c_cflag |= PARENB;
+    tcsetattr(fd, TCSANOW, &ours);  // reports EINVAL on a pty, yet applies the rest
+    close(fd);
+
+    MBMHandle link = Open();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(ReadMonitor(link), 0);
+}
+
+TEST_F(ModbusMasterTest, AbsentPortsAndLinksFail)
+{
+    MBMHandle handle = nullptr;
+    EXPECT_NE(eMBMSerialInit(&handle, MBM_MODE_RTU, 2, 115200, MBM_PARITY_EVEN), 0);  // nothing listed
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_NE(eMBMSerialInit(&handle, MBM_MODE_RTU, 1, 115200, 7), 0);  // no such parity
+    EXPECT_EQ(handle, nullptr);
+
+    std::uint16_t word = 0;
+    LinkStatistics counters;
+    EXPECT_NE(eMBMReadHoldingRegisters(nullptr, 1, 9, 1, &word), 0);
+    EXPECT_NE(eMBMWriteSingleRegister(nullptr, 1, 2100, 1), 0);
+    EXPECT_NE(eMBMGetStatistics(nullptr, &counters), 0);
+    EXPECT_NE(eMBMClose(nullptr), 0);
+}
+
+}  // namespace
