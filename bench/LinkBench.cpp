@@ -29,9 +29,6 @@ namespace {
 constexpr double CharSeconds = 11.0 / 115200.0;
 constexpr double MonitorWireSeconds = (8 + 99 + 7) * CharSeconds;
 constexpr double WireLimitPerSecond = 1.0 / MonitorWireSeconds;
-// The simulator receives the request at once and paces only its reply: the
-// 3.5-character gap and 99 bytes. That is its ceiling.
-constexpr double SimulatorLimitPerSecond = 1.0 / ((3.5 + 99) * CharSeconds);
 
 class Owner final : public IConnectionOwner {
 public:
@@ -216,9 +213,6 @@ int main(int argc, char** argv)
                     paced.Median(), 100.0 * paced.Median() / WireLimitPerSecond, WireLimitPerSecond);
         std::printf("                                 best   %6.1f polls/s = %5.1f %%\n", paced.Best(),
                     100.0 * paced.Best() / WireLimitPerSecond);
-        std::printf("                                 (the simulator's own ceiling is %.1f/s: median %.1f %%, best %.1f %%)\n",
-                    SimulatorLimitPerSecond, 100.0 * paced.Median() / SimulatorLimitPerSecond,
-                    100.0 * paced.Best() / SimulatorLimitPerSecond);
         std::printf("                                 %8.1f us CPU per poll (tool process)\n",
                     1e6 * paced.cpuSeconds / paced.polls);
     } else {

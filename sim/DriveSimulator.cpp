@@ -64,6 +64,11 @@ timespec AddNs(timespec t, long long ns)
     return t;
 }
 
+bool TimespecLess(timespec a, timespec b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 void SetCloexec(int fd)
 {
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
@@ -143,7 +148,10 @@ struct DriveSimulator::Impl {
     bool ToolListening() const;
     bool SleepUnlessWoken(int ms);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
-    void Send(const std::vector<std::uint8_t>& frame, timespec requestEnd);
+    void Send(const std::vector<std::uint8_t>& frame, timespec requestEnd, int requestSize);
+
+    // With wire timing: when the line is free again after the last reply and its gap.
+    timespec lineFree{0, 0};
 };
 
 // ---- pty and link -------------------------------------------------------
@@ -490,7 +498,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
             break;
         }
     }
-    Send(reply, requestEnd);
+    Send(reply, requestEnd, size);
 }
 
 bool DriveSimulator::Impl::ToolListening() const
@@ -547,7 +555,7 @@ bool DriveSimulator::Impl::WriteAll(const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-void DriveSimulator::Impl::Send(const std::vector<std::uint8_t>& frame, timespec requestEnd)
+void DriveSimulator::Impl::Send(const std::vector<std::uint8_t>& frame, timespec requestEnd, int requestSize)
 {
     if (frame.empty() || !ToolListening())
         return;
@@ -555,9 +563,14 @@ void DriveSimulator::Impl::Send(const std::vector<std::uint8_t>& frame, timespec
         WriteAll(frame.data(), frame.size());
         return;
     }
-    // 115200 baud 8E1: the reply starts 3.5 characters after the request and
-    // byte i has left the line at start + (i + 1) characters.
-    const timespec start = AddNs(requestEnd, GapNs);
+    // 115200 baud 8E1. A pty hands over the whole request at once, so its
+    // bytes are given their wire time here: it starts when it arrived, or when
+    // the line is free after the previous reply, and lasts one character a
+    // byte. The reply starts 3.5 characters after the request and byte i has
+    // left the line at start + (i + 1) characters.
+    const timespec requestStart = TimespecLess(requestEnd, lineFree) ? lineFree : requestEnd;
+    const timespec start = AddNs(requestStart, static_cast<long long>(requestSize) * CharNs + GapNs);
+    lineFree = AddNs(start, static_cast<long long>(frame.size()) * CharNs + GapNs);
     for (std::size_t i = 0; i < frame.size(); ++i) {
         const timespec at = AddNs(start, static_cast<long long>(i + 1) * CharNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
