@@ -1,0 +1,45 @@
+#include "SaveParameters.h"
+
+#include "ParameterFileWriter.h"
+#include "Thmodcomm.h"
+#include "UserPrompts.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& fileName, const QString& reason)
+{
+    throw ParameterFileError(QStringLiteral("Cannot write the parameter file \"%1\": %2")
+                                 .arg(fileName, reason)
+                                 .toStdString());
+}
+
+// Through a temporary file renamed at the end, so a failure half way leaves
+// an existing file as it was.
+void WriteFile(const QString& fileName, const QByteArray& text)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail(fileName, file.errorString());
+    if (file.write(text) != text.size())
+        Fail(fileName, file.errorString());
+    if (!file.commit())
+        Fail(fileName, file.errorString());
+}
+
+}  // namespace
+
+bool SaveParameters(TThModComm& comm, const QString& fileName, const QLocale& locale)
+{
+    const QDateTime moment = QDateTime::currentDateTime();
+    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
+        if (!comm.ReadGroup(group))
+            return false;
+    }
+    WriteFile(fileName, ParameterFile::DocumentText(comm, moment, locale));
+    ShowUserMessage(QStringLiteral("Parameters saved successfully."), QStringLiteral("Info"),
+                    MessageIcon::Information);
+    return true;
+}

@@ -1,0 +1,43 @@
+// The thread that writes a parameter file into the drive, one register at a
+// time, and hands each step to the upload window on the GUI thread.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QThread>
+#include <memory>
+
+class TfrmCfgLoad;
+class TParameterFileReader;
+class TThModComm;
+
+class TWorker : public QThread {
+public:
+    TWorker(TfrmCfgLoad* form, const QString& fileName, std::shared_ptr<TThModComm> comm);
+    ~TWorker() override;
+
+    // Read by the window's ShowStep while the worker waits for it.
+    TfrmCfgLoad* const Form;
+    const QString FileName;
+    int Total = 0;
+    int Done = 0;
+    QString StepText;
+    int StepRegister = 0;
+    bool StepOk = false;
+    QString CreateError;  // a failed creation check; the body goes on regardless
+
+    int FinalWaitMs = 1000;  // pause before FinishUpload, so the last step can be seen
+    QLocale FileLocale = QLocale::system();
+
+protected:
+    void run() override;
+
+private:
+    void Upload(TParameterFileReader& reader);
+    // One register handled (or the upload stopped): sets the step and shows it.
+    void Step(bool ok, const QString& text, int reg);
+    template <typename Method>
+    void HandOff(Method method);
+
+    const std::shared_ptr<TThModComm> comm;
+};

@@ -1,0 +1,96 @@
+// Tests against a simulated drive through a real communication thread, the
+// way the main window holds one: the thread has found the drive and the
+// Monitor group has been read once, so the firmware version and the drive
+// status are in the register image.
+#pragma once
+
+#include "RecordingPrompts.h"
+#include "SimulatedDriveTest.h"
+#include "Thmodcomm.h"
+#include "WaitUntil.h"
+
+#include <memory>
+
+class RecordingOwner final : public IConnectionOwner {
+public:
+    void OnConnectionChanged(bool connected) override
+    {
+        ++notifications;
+        this->connected = connected;
+    }
+    int notifications = 0;
+    bool connected = false;
+};
+
+// Polls the Monitor group back to back from its callback, as the main window does.
+class MonitorPolling {
+public:
+    bool Start(TThModComm& comm) { return comm.PostGroupRead(GroupMonitor, Callback()); }
+    bool running = true;
+    int polls = 0;
+
+private:
+    GroupReadCallback Callback() { return GroupReadCallback::Bind<&MonitorPolling::Polled>(this); }
+    void Polled(TThModComm& comm)
+    {
+        ++polls;
+        if (running)
+            comm.PostGroupRead(GroupMonitor, Callback());
+    }
+};
+
+class DriveConnection {
+public:
+    ~DriveConnection() { Disconnect(); }
+
+    // The port list names this one device while the thread scans, so a
+    // second connection cannot find the first one's drive.
+    void Connect(const QString& device)
+    {
+        qputenv(SerialPortsVariable, device.toLocal8Bit());
+        comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
+        comm->start();
+        ASSERT_TRUE(WaitUntil([&] { return owner.notifications > 0; }, 20000));
+        ASSERT_TRUE(owner.connected);
+        ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
+    }
+
+    void Disconnect()
+    {
+        if (!comm)
+            return;
+        polling.running = false;
+        comm->RequestScanStop();
+        comm->PostStop();
+        comm->WaitForEnd();
+        comm.reset();
+    }
+
+    RecordingOwner owner;
+    MonitorPolling polling;
+    std::shared_ptr<TThModComm> comm;
+};
+
+// One drive behind port 1 with a connected thread; writes made while
+// connecting are forgotten.
+class ConnectedDriveTest : public SimulatedDriveTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SimulatedDriveTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(link.Connect(PortPath(1)));
+        comm = link.comm;
+        Drive().ClearWrites();
+    }
+
+    void TearDown() override
+    {
+        comm.reset();
+        link.Disconnect();
+        SimulatedDriveTest::TearDown();
+    }
+
+    RecordingPrompts prompts;
+    DriveConnection link;
+    std::shared_ptr<TThModComm> comm;
+};

@@ -1,0 +1,376 @@
+// Uploads through the real window, worker and communication thread into a
+// simulated drive, and what the window reports.
+#include "DriveHarness.h"
+#include "Frmhconfigload.h"
+#include "QtPrinting.h"
+#include "RecordingPrompts.h"
+#include "TestFiles.h"
+#include "UploadSession.h"
+
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString WarningErrors = QStringLiteral("Warrning, some errors occured!");
+const QString WarningVersion = QStringLiteral("Warrning, different version of config file");
+
+class UploadWindow : public ConnectedDriveTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectedDriveTest::SetUp());
+        firmware = static_cast<std::uint16_t>(comm->RegisterImage[RegFirmwareVersion].UValue);
+    }
+
+    QString File(const char* name, const std::function<void(QDomElement&)>& edit = {})
+    {
+        return WriteTestFile(QDir(WorkDir()).filePath(QString::fromLatin1(name)), firmware, edit);
+    }
+
+    QString Title(const char* box) const { return window.findChild<QGroupBox*>(QLatin1String(box))->title(); }
+    QProgressBar& Progress() const { return *window.findChild<QProgressBar*>(QStringLiteral("pbLdProgress")); }
+    QList<ReportRow> Report() const { return ReportRows(upload.report); }
+
+    void ExpectDistinctiveValuesIn(const std::vector<std::uint16_t>& regs)
+    {
+        for (const ConfigValue& v : DistinctiveConfigValues()) {
+            if (std::find(regs.begin(), regs.end(), v.reg) == regs.end())
+                continue;
+            EXPECT_EQ(v.is32Bit ? Drive().Register32(v.reg) : Drive().Register(v.reg), v.raw) << v.reg;
+        }
+    }
+
+    TfrmCfgLoad window;
+    UploadSession upload{window};
+    std::uint16_t firmware = 0;
+};
+
+TEST_F(UploadWindow, CleanUploadWritesEveryRegisterAndClosesByItself)
+{
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(upload.added.size(), 75);
+    const std::vector<std::uint16_t> order = UploadOrder();
+    for (int i = 0; i < 75; ++i) {
+        EXPECT_EQ(upload.added[i].image, TfrmCfgLoad::DoneImage) << i;
+        EXPECT_EQ(upload.added[i].number, QString::number(order[i]));
+        EXPECT_EQ(upload.added[i].text, QLatin1String(RegisterMap::Find(order[i])->Name));
+    }
+    EXPECT_TRUE(Report().isEmpty());
+    EXPECT_EQ(Progress().maximum(), 75);
+    EXPECT_EQ(Progress().value(), 75);
+    EXPECT_TRUE(Progress().isHidden());
+    EXPECT_EQ(window.ErrorCount, 0);
+    EXPECT_EQ(upload.status.currentMessage(), QString());
+    EXPECT_EQ(Title("gbLdParam"), QLatin1String("Upload Finished."));
+    EXPECT_EQ(Title("GroupBox2"), QLatin1String("Error Report:"));
+    EXPECT_TRUE(upload.close.isEnabled());
+    EXPECT_EQ(WrittenRegisters(Drive()), order);
+    ExpectDistinctiveValuesIn(order);
+}
+
+TEST_F(UploadWindow, ShowsTheStepBeingSetWhileTheWorkerWaits)
+{
+    // ShowStep adds its row before it sets caption and position: at the third
+    // row they still show the second step, register 2100.
+    QString caption;
+    int progress = -1;
+    int maximum = -1;
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 3) {
+            caption = Title("gbLdParam");
+            progress = Progress().value();
+            maximum = Progress().maximum();
+        }
+    };
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    EXPECT_EQ(caption, QLatin1String("Setting Parameter \"Motor Type\" ..."));
+    EXPECT_EQ(progress, 2);
+    EXPECT_EQ(maximum, 75);
+}
+
+TEST_F(UploadWindow, CannotBeClosedWhileTheWorkerRuns)
+{
+    bool visibleAfterClosing = false;
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 5) {
+            window.close();
+            QTest::keyClick(&window, Qt::Key_Escape);
+            visibleAfterClosing = window.isVisible();
+        }
+    };
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    EXPECT_TRUE(visibleAfterClosing);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+}
+
+TEST_F(UploadWindow, VersionMismatchWarnsAndStillWritesEverything)
+{
+    firmware = static_cast<std::uint16_t>(firmware + 1);
+    QString statusAtFirstStep;
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 1)
+            statusAtFirstStep = upload.status.currentMessage();
+    };
+    ASSERT_TRUE(upload.Run(File("other-version.xml"), comm));
+    EXPECT_EQ(statusAtFirstStep, WarningVersion);
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_EQ(upload.status.currentMessage(), WarningVersion);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+}
+
+struct MissingCase {
+    const char* name;
+    std::function<void(QDomElement&)> edit;
+    std::vector<std::uint16_t> missing;
+};
+
+class MissingElements : public UploadWindow, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingElements, ReportsEachRegisterNotFoundAndWritesTheOthers)
+{
+    const MissingCase& c = GetParam();
+    const auto isMissing = [&](std::uint16_t reg) {
+        return std::find(c.missing.begin(), c.missing.end(), reg) != c.missing.end();
+    };
+    QList<ReportRow> expected;
+    for (std::uint16_t reg : c.missing)
+        expected << Failed(reg, QStringLiteral("[Not Found!] ") + QLatin1String(RegisterMap::Find(reg)->Name));
+
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(File("missing.xml", c.edit), comm, [&] { whileOpen = Report(); }));
+
+    EXPECT_TRUE(upload.stayedOpen);
+    EXPECT_EQ(whileOpen, expected);
+    EXPECT_EQ(upload.added.size(), 75);
+    EXPECT_EQ(window.ErrorCount, static_cast<int>(c.missing.size()));
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder(isMissing));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MissingElements,
+    ::testing::Values(
+        MissingCase{"MotorType", [](QDomElement& root) { RemoveChild(Child(root, "Config-Motor"), "MotorType"); },
+                    {2100}},
+        MissingCase{"ConfigMotorGroup", [](QDomElement& root) { RemoveChild(root, "Config-Motor"); },
+                    {2100, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111}},
+        MissingCase{"RenamedInOtherCase",
+                    [](QDomElement& root) {
+                        Child(Child(root, "Config-Motion"), "SimpleTrajectoryPlannerDest.Pos.")
+                            .setTagName(QStringLiteral("simpletrajectoryplannerdest.pos."));
+                    },
+                    {2801}}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UploadWindow, ServoTurningOnMidwayStopsEveryLaterWrite)
+{
+    // After the tenth step the drive reports Running and the main window's
+    // Monitor poll brings that into the image before the worker goes on.
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 10) {
+            Drive().SetServoOn(true);
+            ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
+        }
+    };
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm, [&] { whileOpen = Report(); }));
+
+    const std::vector<std::uint16_t> order = UploadOrder();
+    QList<ReportRow> expected;
+    for (std::size_t i = 10; i < order.size(); ++i)
+        expected << Failed(order[i], QStringLiteral("[Error, ServoOn signal is active!]"));
+    EXPECT_EQ(whileOpen, expected);
+    EXPECT_EQ(WrittenRegisters(Drive()), std::vector<std::uint16_t>(order.begin(), order.begin() + 10));
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+}
+
+struct BadValueCase {
+    const char* name;
+    const char* group;
+    const char* element;
+    const char* text;
+    std::uint16_t reg;
+};
+
+class BadValue : public UploadWindow, public ::testing::WithParamInterface<BadValueCase> {};
+
+// The upload stops at a value it cannot convert; the report names the
+// register and its text, and the writes made before it stay made.
+TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
+{
+    const BadValueCase& c = GetParam();
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(File("bad-value.xml",
+                                [&](QDomElement& root) {
+                                    SetText(Child(Child(root, c.group), c.element), QString::fromLatin1(c.text));
+                                }),
+                           comm, [&] { whileOpen = Report(); }));
+
+    const QString name = QLatin1String(RegisterMap::Find(c.reg)->Name);
+    const QString text = QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, QLatin1String(c.text));
+    EXPECT_EQ(whileOpen, QList<ReportRow>({Failed(c.reg, text)}));
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+    const std::vector<std::uint16_t> order = UploadOrder();
+    const auto stop = std::find(order.begin(), order.end(), c.reg);
+    EXPECT_EQ(WrittenRegisters(Drive()), std::vector<std::uint16_t>(order.begin(), stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadValue,
+    ::testing::Values(BadValueCase{"LettersForUnsigned", "Config-Motor", "MotorPolePairs", "abc", 2106},
+                      BadValueCase{"EmptyReal", "Config-Motor", "MotorRatedCurrent", "", 2101},
+                      BadValueCase{"UnknownMarkFirst", "Config-Misc", "CANNodeID", "--UNKNOWN_DT--", 2010},
+                      BadValueCase{"FractionForSigned32", "Config-Motion", "SimpleTrajectoryPlannerDest.Pos.", "1.5",
+                                   2801}),
+    [](const ::testing::TestParamInfo<BadValueCase>& info) { return std::string(info.param.name); });
+
+struct FileProblemCase {
+    const char* name;
+    std::function<QString(const QString& dir, std::uint16_t firmware)> make;
+    const char* cause;  // what the failed row says after "[File Error!] "
+};
+
+class FileProblem : public UploadWindow, public ::testing::WithParamInterface<FileProblemCase> {};
+
+// A file the upload cannot start on must not pass for a clean upload.
+TEST_P(FileProblem, LeavesOneFailedRowNamingTheCauseAndWritesNothing)
+{
+    const FileProblemCase& c = GetParam();
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(c.make(WorkDir(), firmware), comm, [&] { whileOpen = Report(); }));
+
+    EXPECT_TRUE(upload.stayedOpen);
+    ASSERT_EQ(whileOpen.size(), 1);
+    EXPECT_EQ(whileOpen[0].image, TfrmCfgLoad::FailedImage);
+    EXPECT_EQ(whileOpen[0].number, QLatin1String("0"));
+    EXPECT_TRUE(whileOpen[0].text.startsWith(QStringLiteral("[File Error!] ") + QLatin1String(c.cause)))
+        << whileOpen[0].text.toStdString();
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+    EXPECT_TRUE(Drive().Writes().empty());
+}
+
+QString WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileProblem,
+    ::testing::Values(
+        FileProblemCase{"NotXml",
+                        [](const QString& dir, std::uint16_t) {
+                            return WriteBytes(dir + "/notes.xml", "CANNodeID = 5\r\nMotorType = 1\r\n");
+                        },
+                        "Not an XML file: "},
+        FileProblemCase{"Truncated",
+                        [](const QString& dir, std::uint16_t firmware) {
+                            QFile file(WriteTestFile(dir + "/whole.xml", firmware));
+                            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                            return WriteBytes(dir + "/truncated.xml", file.readAll().left(900));
+                        },
+                        "Not an XML file: "},
+        FileProblemCase{"Missing", [](const QString& dir, std::uint16_t) { return dir + "/gone.xml"; },
+                        "Can't open"},
+        FileProblemCase{"NoDate",
+                        [](const QString& dir, std::uint16_t firmware) {
+                            return WriteTestFile(dir + "/no-date.xml", firmware,
+                                                 [](QDomElement& root) { root.removeAttribute("Date"); });
+                        },
+                        "Attribute Date missing"},
+        FileProblemCase{"VersionNotANumber",
+                        [](const QString& dir, std::uint16_t firmware) {
+                            return WriteTestFile(dir + "/bad-version.xml", firmware, [](QDomElement& root) {
+                                root.setAttribute("Firmware_Version", "v1.23");
+                            });
+                        },
+                        "Attribute Firmware_Version \"v1.23\""}),
+    [](const ::testing::TestParamInfo<FileProblemCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UploadWindow, StartWithoutAThreadFailsAndKeepsCloseDisabled)
+{
+    upload.close.setEnabled(true);
+    EXPECT_FALSE(window.StartUpload(File("clean.xml"), nullptr));
+    EXPECT_FALSE(upload.close.isEnabled());
+    EXPECT_EQ(window.Worker, nullptr);
+}
+
+TEST_F(UploadWindow, CloseAfterAFailedUploadThenASecondUploadStartsClean)
+{
+    ASSERT_TRUE(upload.Run(File("missing.xml",
+                                [](QDomElement& root) { RemoveChild(Child(root, "Config-Misc"), "CANNodeID"); }),
+                           comm));
+    ASSERT_TRUE(upload.stayedOpen);
+    EXPECT_EQ(window.Worker, nullptr);  // Close waited for it and released it
+    EXPECT_FALSE(window.isVisible());
+    Drive().ClearWrites();
+
+    int rowsAtFirstStep = -1;
+    QString statusAtFirstStep = QStringLiteral("unset");
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 1) {
+            rowsAtFirstStep = upload.report.topLevelItemCount();
+            statusAtFirstStep = upload.status.currentMessage();
+        }
+    };
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    EXPECT_EQ(rowsAtFirstStep, 1);
+    EXPECT_EQ(statusAtFirstStep, QString());
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_EQ(window.ErrorCount, 0);
+    EXPECT_TRUE(Report().isEmpty());
+    EXPECT_EQ(upload.status.currentMessage(), QString());
+    EXPECT_EQ(Title("GroupBox2"), QLatin1String("Error Report:"));
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+}
+
+TEST_F(UploadWindow, RegisterOfUnknownTypeIsAskedAboutAndSkipped)
+{
+    comm->WriteBuffer[2010].Type = 9;
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Error! Unknown register data type!")), 1);
+    EXPECT_EQ(upload.added.size(), 74);
+    EXPECT_EQ(Progress().value(), 74);
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder([](std::uint16_t reg) { return reg == 2010; }));
+}
+
+TEST_F(UploadWindow, DestroyingTheWindowWaitsForTheWorker)
+{
+    auto other = std::make_unique<TfrmCfgLoad>();
+    other->FinalWaitMs = 0;
+    ASSERT_TRUE(other->StartUpload(File("clean.xml"), comm));
+    other.reset();  // serves the worker's hand-offs until it has ended
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+}
+
+TEST_F(UploadWindow, Screenshots)
+{
+    QImage running;
+    upload.onRowAdded = [&](int rows) {
+        if (rows == 40)
+            QTimer::singleShot(0, &window, [&] { running = window.grab().toImage(); });
+    };
+    QImage report;
+    ASSERT_TRUE(upload.Run(File("missing.xml",
+                                [](QDomElement& root) {
+                                    RemoveChild(root, "Config-Motor");
+                                    RemoveChild(Child(root, "Config-PID"), "PosReg.Kd");
+                                }),
+                           comm, [&] { report = window.grab().toImage(); }));
+    ASSERT_FALSE(running.isNull());
+    ASSERT_FALSE(report.isNull());
+    EXPECT_EQ(report.size(), QSize(487, 383));
+    EXPECT_TRUE(running.save(ScreenshotPath(QStringLiteral("upload-running"))));
+    EXPECT_TRUE(report.save(ScreenshotPath(QStringLiteral("upload-error-report"))));
+}
+
+}  // namespace
