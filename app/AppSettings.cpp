@@ -1,0 +1,157 @@
+#include "AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const char* const RootName = "Dizudi_RIDAroviManager";
+const char* const MonitorElement = "frmParameters";
+const char* const WindowNumAttribute = "WindowNum";
+const char* const StepsElement = "StepsPerUnit";
+const char* const DefaultSteps = "1000";
+
+void WriteNode(QXmlStreamWriter& out, const QDomNode& node)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        switch (child.nodeType()) {
+        case QDomNode::ElementNode: {
+            const QDomElement e = child.toElement();
+            out.writeStartElement(e.tagName());
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                out.writeAttribute(a.name(), a.value());
+            }
+            WriteNode(out, e);
+            out.writeEndElement();
+            break;
+        }
+        case QDomNode::TextNode:
+            out.writeCharacters(child.nodeValue());
+            break;
+        case QDomNode::CDATASectionNode:
+            out.writeCDATA(child.nodeValue());
+            break;
+        case QDomNode::CommentNode:
+            out.writeComment(child.nodeValue());
+            break;
+        case QDomNode::ProcessingInstructionNode: {
+            const QDomProcessingInstruction pi = child.toProcessingInstruction();
+            if (pi.target() != QLatin1String("xml"))  // the writer puts its own declaration
+                out.writeProcessingInstruction(pi.target(), pi.data());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool WriteIndentedXml(QIODevice& device, const QDomDocument& document)
+{
+    QXmlStreamWriter out(&device);
+    out.setAutoFormatting(true);
+    out.setAutoFormattingIndent(-1);  // one tab per level
+    out.writeStartDocument();
+    WriteNode(out, document);
+    out.writeEndDocument();
+    return !out.hasError();
+}
+
+TAppSettings::TAppSettings(const QString& baseDirectory)
+    : filePath(QDir(baseDirectory).filePath(QStringLiteral("Configuration/config.xml")))
+{
+}
+
+void TAppSettings::Load()
+{
+    QFile file(filePath);
+    if (file.exists()) {
+        // A file that does not parse leaves an empty document; the first
+        // monitor lookup then falls back to the defaults.
+        document = QDomDocument();
+        if (file.open(QIODevice::ReadOnly))
+            document.setContent(&file);
+        return;
+    }
+    QDir().mkdir(QFileInfo(filePath).absolutePath());
+    BuildDefaultSettings();
+}
+
+bool TAppSettings::Save() const
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return WriteIndentedXml(file, document) && file.error() == QFileDevice::NoError;
+}
+
+void TAppSettings::BuildDefaultSettings()
+{
+    document = QDomDocument();
+    QDomElement root = document.createElement(QString::fromLatin1(RootName));
+    document.appendChild(root);
+    const auto addEmpty = [&](const char* name) { root.appendChild(document.createElement(QString::fromLatin1(name))); };
+    addEmpty("frmAdvanced");
+    addEmpty("frmAlarms");
+    addEmpty("frmConfigLoad");
+    addEmpty("frmIOAssign");
+    addEmpty("frmJog");
+    addEmpty("frmMotorParams");
+    for (int n = 0; n < MonitorWindowCount; ++n) {
+        QDomElement monitor = document.createElement(QString::fromLatin1(MonitorElement));
+        monitor.setAttribute(QString::fromLatin1(WindowNumAttribute), QString::number(n));
+        QDomElement steps = document.createElement(QString::fromLatin1(StepsElement));
+        steps.appendChild(document.createTextNode(QString::fromLatin1(DefaultSteps)));
+        monitor.appendChild(steps);
+        root.appendChild(monitor);
+    }
+    addEmpty("frmPIDTuning");
+    addEmpty("frmMain");
+}
+
+QDomElement TAppSettings::MonitorStepsElement(int windowNumber)
+{
+    QDomElement steps = FindMonitorStepsElement(Root(), windowNumber);
+    if (steps.isNull()) {
+        BuildDefaultSettings();
+        steps = FindMonitorStepsElement(Root(), windowNumber);
+    }
+    return steps;
+}
+
+QDomElement FindMonitorStepsElement(const QDomElement& root, int windowNumber)
+{
+    const QString wanted = QString::number(windowNumber);
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() != QLatin1String(MonitorElement) || !e.hasAttribute(QString::fromLatin1(WindowNumAttribute)))
+            continue;
+        if (e.attribute(QString::fromLatin1(WindowNumAttribute)) != wanted)
+            continue;
+        // The first matching entry decides, usable or not.
+        QDomElement steps = e.firstChildElement(QString::fromLatin1(StepsElement));
+        if (steps.isNull() || steps.text().isEmpty())
+            return {};
+        return steps;
+    }
+    return {};
+}
+
+void StoreStepsPerUnit(QDomElement& stepsElement, double stepsPerUnit)
+{
+    const QString text = QLocale::c().toString(stepsPerUnit, 'g', QLocale::FloatingPointShortest);
+    QDomNode child = stepsElement.firstChild();
+    if (child.isText()) {
+        child.setNodeValue(text);
+        return;
+    }
+    while (stepsElement.hasChildNodes())
+        stepsElement.removeChild(stepsElement.firstChild());
+    stepsElement.appendChild(stepsElement.ownerDocument().createTextNode(text));
+}

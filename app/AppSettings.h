@@ -1,0 +1,52 @@
+// The tool's own settings: a small XML document kept in memory while the
+// program runs, read from Configuration/config.xml below the working directory
+// at start and written back whole at exit. Its live content is one steps-per-unit
+// value for each of the three parameter monitors.
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QIODevice>
+#include <QString>
+
+class TAppSettings {
+public:
+    static constexpr int MonitorWindowCount = 3;
+
+    // baseDirectory: the working directory when the main window was created.
+    explicit TAppSettings(const QString& baseDirectory);
+
+    // Loads the file when it exists; otherwise creates the Configuration folder
+    // (one level) and builds the defaults in memory.
+    void Load();
+    // Writes the whole document, replacing the file. False when it cannot.
+    bool Save() const;
+
+    // Replaces the whole document by the default one; nothing is written.
+    void BuildDefaultSettings();
+
+    QString FilePath() const { return filePath; }
+    QDomDocument& Document() { return document; }
+    QDomElement Root() const { return document.documentElement(); }
+
+    // The StepsPerUnit element of monitor `windowNumber`. A missing or
+    // unreadable entry resets the document to its defaults first, which loses
+    // the other monitors' values, as the tool has always done.
+    QDomElement MonitorStepsElement(int windowNumber);
+
+private:
+    QString filePath;
+    QDomDocument document;
+};
+
+// The StepsPerUnit element of monitor `windowNumber` in `root`, or a null
+// element when there is no usable entry (no frmParameters with that WindowNum,
+// or its StepsPerUnit missing or empty).
+QDomElement FindMonitorStepsElement(const QDomElement& root, int windowNumber);
+
+// Writes the document with an XML declaration, each element on its own line
+// and one tab per nesting level.
+bool WriteIndentedXml(QIODevice& device, const QDomDocument& document);
+
+// Stores a steps-per-unit value in its shortest decimal form.
+void StoreStepsPerUnit(QDomElement& stepsElement, double stepsPerUnit);

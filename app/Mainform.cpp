@@ -1,0 +1,565 @@
+#include "Mainform.h"
+
+#include "AboutBox.h"
+#include "DesktopOpen.h"
+#include "Frmhconfigload.h"
+#include "Frmhparameters.h"
+#include "MdiArrange.h"
+#include "ParameterActions.h"
+#include "Pictures.h"
+#include "Product.h"
+#include "UserPrompts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+constexpr int ConnMonitorIntervalMs = 500;
+constexpr int BaudRate = 115200;
+
+// The client area behind the child windows, with the maker's picture centred.
+class TMdiBackground : public QMdiArea {
+public:
+    explicit TMdiBackground(QWidget* parent) : QMdiArea(parent), picture(QString::fromLatin1(Pictures::Background))
+    {
+        setBackground(QColor(0x5a, 0x6e, 0x82));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMdiArea::paintEvent(event);
+        QPainter painter(viewport());
+        const QRect area = viewport()->rect();
+        painter.drawPixmap(area.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
+    }
+
+private:
+    QPixmap picture;
+};
+
+QAction* NewAction(QObject* owner, const char* name, const QString& caption, const char* picture = nullptr)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    if (picture != nullptr)
+        action->setIcon(QIcon(QString::fromLatin1(picture)));
+    return action;
+}
+
+// A menu item whose caption differs from its action's: it runs the action and
+// follows its enabling.
+QAction* MenuProxy(QMenu* menu, const char* name, const QString& caption, QAction* target)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setEnabled(target->isEnabled());
+    QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
+    QObject::connect(target, &QAction::enabledChanged, item, &QAction::setEnabled);
+    return item;
+}
+
+// A tool window is shown inside a sub-window frame; closing the frame closes it.
+void CloseChildWindow(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent),
+      baseDirectory(QDir::currentPath()),
+      helpFilePath(QDir(baseDirectory).filePath(QStringLiteral("Help/Help.chm"))),
+      settings(baseDirectory)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromLatin1(Product::Name));
+    setWindowIcon(QIcon(QString::fromLatin1(Pictures::AppIcon)));
+
+    mdiArea = new TMdiBackground(this);
+    mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(mdiArea);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    tmrConnMonitor = new QTimer(this);
+    tmrConnMonitor->setObjectName(QStringLiteral("tmrConnMonitor"));
+    tmrConnMonitor->setInterval(ConnMonitorIntervalMs);
+
+    ConnectSignals();
+    resize(929, 666 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + 31);
+
+    StartConnection();
+    settings.Load();
+
+    aboutBox = new TAboutBox(this);
+    aboutBox->hide();
+    uploadWindow = new TfrmCfgLoad(this);
+    uploadWindow->hide();
+
+    tmrConnMonitorTimer();
+    tmrConnMonitor->start();
+}
+
+TMainForm::~TMainForm()
+{
+    Shutdown();
+    // Threads whose connection ended may still be handing over their last
+    // notification; none may outlive the window it reports to.
+    while (!endingThreads.empty()) {
+        std::shared_ptr<TThModComm> thread = endingThreads.back();
+        endingThreads.pop_back();
+        thread->WaitForEnd();
+    }
+}
+
+void TMainForm::CreateActions()
+{
+    actConnect = NewAction(this, "Connect", QStringLiteral("Connect"), Pictures::Connect);
+    actLoadParms = NewAction(this, "LoadParms", QStringLiteral("Load Parameters"), Pictures::LoadParams);
+    actSaveParms = NewAction(this, "SaveParms", QStringLiteral("Save Parameters"), Pictures::SaveParams);
+    actEEpromSave = NewAction(this, "EEpromSave", QStringLiteral("EEpromSave"), Pictures::EepromSave);
+    actShowMonitor = NewAction(this, "ShowMonitor", QStringLiteral("Monitor"), Pictures::Monitor);
+    actShowJog = NewAction(this, "ShowJog", QStringLiteral("ShowJog"), Pictures::Jog);
+    actShowAlarms = NewAction(this, "ShowAlarms", QStringLiteral("Show Alarms"), Pictures::Alarms);
+    actShowPIDTuning = NewAction(this, "ShowPIDTuning", QStringLiteral("PID Tuning"), Pictures::PidTuning);
+    actShowMotorParams = NewAction(this, "ShowMotorParams", QStringLiteral("Motor Parameters"), Pictures::MotorParams);
+    actShowIOAssign = NewAction(this, "ShowIOAssign", QStringLiteral("ShowIOAssign"), Pictures::IoAssign);
+    actShowAdvanced = NewAction(this, "ShowAdvanced", QStringLiteral("ShowAdvanced"), Pictures::Advanced);
+    actShowCommParams = NewAction(this, "ShowCommParams", QStringLiteral("Show Communication Params"));
+    actHelpAbout1 = NewAction(this, "HelpAbout1", QStringLiteral("&About..."));
+    actHelpContents1 = NewAction(this, "HelpContents1", QStringLiteral("&Contents"));
+    actHelpContents1->setEnabled(false);
+
+    actFastScope = NewAction(this, "FastScope", QStringLiteral("Parameter monitor"), Pictures::FastScope);
+    actFastScope->setEnabled(false);
+
+    actQuit1 = NewAction(this, "Quit1", QStringLiteral("&Quit"));
+    actContents1 = NewAction(this, "Contents1", QStringLiteral("&Help"));
+    actFastScope1 = NewAction(this, "FastScope1", QStringLiteral("FastScope"));
+    actFastScope1->setEnabled(false);
+
+    actWindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
+    actWindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
+    actWindowTileVertical1 = NewAction(this, "WindowTileVertical1", QStringLiteral("Tile &Vertically"));
+    actWindowMinimizeAll1 = NewAction(this, "WindowMinimizeAll1", QStringLiteral("&Minimize All"));
+    actWindowArrangeAll1 = NewAction(this, "WindowArrangeAll1", QStringLiteral("&Arrange All"));
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(actLoadParms);
+    file->addAction(actSaveParms);
+    file->addSeparator();
+    file->addAction(actQuit1);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("Tools1"));
+    MenuProxy(tools, "ParameterMonitor1", QStringLiteral("Parameter Monitor"), actShowMonitor);
+    MenuProxy(tools, "JogIOControl1", QStringLiteral("Jog / IO Control"), actShowJog);
+    tools->addAction(actFastScope1);
+    tools->addSeparator();
+    tools->addAction(actShowAlarms);
+
+    QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
+    configuration->setObjectName(QStringLiteral("Configuration1"));
+    MenuProxy(configuration, "Communication1", QStringLiteral("Communication"), actShowCommParams);
+    configuration->addAction(actShowMotorParams);
+    configuration->addAction(actShowPIDTuning);
+    MenuProxy(configuration, "IOSignals1", QStringLiteral("IO Signals"), actShowIOAssign);
+
+    windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+    windowMenu->setObjectName(QStringLiteral("Window1"));
+    UpdateWindowMenu();
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->addAction(actHelpAbout1);
+    help->addAction(actContents1);
+}
+
+void TMainForm::CreateToolBar()
+{
+    QToolBar* toolBar = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setMovable(false);
+    toolBar->setIconSize(QSize(20, 20));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    const auto add = [&](QAction* action, const char* buttonName) {
+        toolBar->addAction(action);
+        QWidget* button = toolBar->widgetForAction(action);
+        button->setObjectName(QString::fromLatin1(buttonName));
+        button->setFixedSize(40, 25);
+    };
+    add(actConnect, "tbtConnect");
+    add(actLoadParms, "tbtLoadParms");
+    add(actSaveParms, "tbtSaveParms");
+    add(actEEpromSave, "tbtEEPSave");
+    toolBar->addSeparator();
+    add(actShowMonitor, "tbtMonitor");
+    add(actFastScope, "tbtFastScope");
+    add(actShowJog, "tbtJog");
+    toolBar->addSeparator();
+    add(actShowAlarms, "tbtAlarms");
+    toolBar->addSeparator();
+    add(actShowPIDTuning, "tbtPIDTuning");
+    add(actShowMotorParams, "tbtMotorParams");
+    add(actShowIOAssign, "tbtIOAssign");
+    add(actShowAdvanced, "tbtAdvanced");
+    toolBar->addSeparator();
+}
+
+void TMainForm::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[2] = {120, 50};
+    for (int i = 0; i < 2; ++i) {
+        statusPanels[i] = new QLabel(bar);
+        statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels[i]->setFixedWidth(widths[i]);
+        statusPanels[i]->setAlignment(Qt::AlignCenter);
+        statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(statusPanels[i]);
+    }
+    const auto picture = [&](const char* name, const char* file) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setPixmap(QPixmap(QString::fromLatin1(file)));
+        label->setGeometry(2, 2, 16, 16);
+        label->hide();
+        return label;
+    };
+    imgConnected = picture("imgConnected", Pictures::Connected);
+    imgConnError = picture("imgConnError", Pictures::ConnError);
+}
+
+void TMainForm::ConnectSignals()
+{
+    connect(actConnect, &QAction::triggered, this, &TMainForm::ConnectExecute);
+    connect(actLoadParms, &QAction::triggered, this, &TMainForm::LoadParmsExecute);
+    connect(actSaveParms, &QAction::triggered, this, &TMainForm::SaveParmsExecute);
+    connect(actEEpromSave, &QAction::triggered, this, &TMainForm::EEpromSaveExecute);
+    connect(actShowMonitor, &QAction::triggered, this, &TMainForm::ShowMonitorExecute);
+    connect(actShowJog, &QAction::triggered, this, &TMainForm::ShowJogExecute);
+    connect(actShowAlarms, &QAction::triggered, this, &TMainForm::ShowAlarmsExecute);
+    connect(actShowPIDTuning, &QAction::triggered, this, &TMainForm::ShowPIDTuningExecute);
+    connect(actShowMotorParams, &QAction::triggered, this, &TMainForm::ShowMotorParamsExecute);
+    connect(actShowIOAssign, &QAction::triggered, this, &TMainForm::ShowIOAssignExecute);
+    connect(actShowAdvanced, &QAction::triggered, this, &TMainForm::ShowAdvancedExecute);
+    connect(actShowCommParams, &QAction::triggered, this, &TMainForm::ShowCommParamsExecute);
+    connect(actHelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
+    connect(actQuit1, &QAction::triggered, this, &QWidget::close);
+    connect(actContents1, &QAction::triggered, this, &TMainForm::Contents1Click);
+
+    connect(actWindowCascade1, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(actWindowTileHorizontal1, &QAction::triggered, this, [this] { TileHorizontally(*mdiArea); });
+    connect(actWindowTileVertical1, &QAction::triggered, this, [this] { TileVertically(*mdiArea); });
+    connect(actWindowMinimizeAll1, &QAction::triggered, this, [this] { MinimizeAll(*mdiArea); });
+    connect(actWindowArrangeAll1, &QAction::triggered, this, [this] { ArrangeMinimized(*mdiArea); });
+    connect(windowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
+
+    connect(tmrConnMonitor, &QTimer::timeout, this, &TMainForm::tmrConnMonitorTimer);
+}
+
+// ---- Connection lifecycle -------------------------------------------------
+
+void TMainForm::StartConnection()
+{
+    comm = std::make_shared<TThModComm>(this, BaudRate);
+    TThModComm* raw = comm.get();
+    connect(raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
+    comm->start();
+}
+
+void TMainForm::StopConnection()
+{
+    // Held here: the thread's final notification drops the window's reference
+    // while we are still waiting for it.
+    const std::shared_ptr<TThModComm> thread = comm;
+    state = Closing;
+    // A scan in progress stops at the next port instead of trying all forty.
+    thread->RequestScanStop();
+    thread->PostStop();
+    thread->WaitForEnd();
+    comm.reset();
+    state = Offline;
+}
+
+void TMainForm::KeepUntilFinished(const std::shared_ptr<TThModComm>& thread)
+{
+    if (std::find(endingThreads.begin(), endingThreads.end(), thread) == endingThreads.end())
+        endingThreads.push_back(thread);
+}
+
+void TMainForm::ReleaseFinished(TThModComm* thread)
+{
+    std::erase_if(endingThreads, [thread](const std::shared_ptr<TThModComm>& t) { return t.get() == thread; });
+}
+
+void TMainForm::OnConnectionChanged(bool connected)
+{
+    const ConnectionChange change = DecideConnectionChange(state, connected);
+    if (change.dropConnection && comm) {
+        KeepUntilFinished(comm);
+        comm.reset();
+    }
+    if (change.closeToolWindows)
+        CloseToolWindowsOnDisconnect();
+    if (!change.errorText.isEmpty())
+        ShowErrorMessage(change.errorText);
+    state = change.next;
+    if (change.startPolling && comm)
+        comm->PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
+}
+
+void TMainForm::OnMonitorGroupRead(TThModComm& polled)
+{
+    std::shared_ptr<TThModComm> thread;
+    if (comm.get() == &polled) {
+        thread = comm;
+    } else {
+        for (const auto& t : endingThreads) {
+            if (t.get() == &polled)
+                thread = t;
+        }
+    }
+    for (const QPointer<TfrmParams>& monitor : monitors) {
+        if (monitor.isNull())
+            continue;
+        if (thread)
+            monitor->SetComm(thread);
+        monitor->UpdateFromImage();
+    }
+    polled.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
+}
+
+void TMainForm::CloseToolWindowsOnDisconnect()
+{
+    // Each close is tried on its own; parameter monitors and the communication
+    // window stay open.
+    for (QPointer<QWidget>* window : {&frmAlarms, &frmJog, &frmMotorParams, &frmPIDTuning, &frmIOAssign, &frmAdvanced}) {
+        try {
+            CloseChildWindow(*window);
+        } catch (...) {
+        }
+    }
+}
+
+void TMainForm::Shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    tmrConnMonitor->stop();
+    if (comm)
+        StopConnection();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    settings.Save();
+    Shutdown();
+    event->accept();
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+void TMainForm::ConnectExecute()
+{
+    if (comm) {
+        StopConnection();
+        return;
+    }
+    state = Connecting;
+    StartConnection();
+}
+
+void TMainForm::LoadParmsExecute()
+{
+    LoadParametersFlow(state, comm, *uploadWindow, [this] { RefreshIoWindowsAfterUpload(); });
+}
+
+void TMainForm::SaveParmsExecute()
+{
+    SaveParametersFlow(state, comm);
+}
+
+void TMainForm::EEpromSaveExecute()
+{
+    EepromSaveFlow(state, comm);
+}
+
+void TMainForm::RefreshIoWindowsAfterUpload()
+{
+    // Where the IO signal window's RefreshSignals and the jog window's
+    // RefreshIoFunctions run once those windows exist; each guarded on its own
+    // so a failure of the first does not skip the second.
+}
+
+void TMainForm::ShowMonitorExecute()
+{
+    if (monitorCount >= MonitorSlotCount)
+        return;
+    std::array<bool, MonitorSlotCount> occupied{};
+    for (int i = 0; i < MonitorSlotCount; ++i)
+        occupied[static_cast<std::size_t>(i)] = !monitors[static_cast<std::size_t>(i)].isNull();
+    const int slot = LowestFreeMonitorSlot(occupied);
+    if (slot < 0)
+        return;
+    auto* monitor = new TfrmParams(*this, slot);
+    monitors[static_cast<std::size_t>(slot)] = monitor;
+    ++monitorCount;
+    QMdiSubWindow* frame = mdiArea->addSubWindow(monitor);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setMinimumSize(TfrmParams::MinimumFrameSize);
+    frame->resize(TfrmParams::MinimumFrameSize);
+    frame->show();
+}
+
+void TMainForm::ShowToolWindow(QPointer<QWidget>& reference, QWidget* window)
+{
+    reference = window;
+    QMdiSubWindow* frame = mdiArea->addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+}
+
+// The handlers below are where the jog, alarms, PID tuning, motor parameters,
+// IO signals, advanced and communication windows are created once they exist:
+// each does `if (!reference) ShowToolWindow(reference, new TfrmXxx(*this));`.
+
+void TMainForm::ShowJogExecute()
+{
+    if (frmJog)
+        return;
+}
+
+void TMainForm::ShowAlarmsExecute()
+{
+    if (frmAlarms)
+        return;
+}
+
+void TMainForm::ShowPIDTuningExecute()
+{
+    if (frmPIDTuning)
+        return;
+}
+
+void TMainForm::ShowMotorParamsExecute()
+{
+    // The motor data cannot change under a running motor.
+    if (comm && comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning) {
+        ShowErrorMessage(QStringLiteral("This parameters can't be changed while servo is ON!"));
+        return;
+    }
+    if (frmMotorParams)
+        return;
+}
+
+void TMainForm::ShowIOAssignExecute()
+{
+    if (frmIOAssign)
+        return;
+}
+
+void TMainForm::ShowAdvancedExecute()
+{
+    if (frmAdvanced)
+        return;
+}
+
+void TMainForm::ShowCommParamsExecute()
+{
+    if (frmComm)
+        return;
+}
+
+void TMainForm::HelpAbout1Execute()
+{
+    aboutBox->exec();
+}
+
+void TMainForm::Contents1Click()
+{
+    OpenWithDefaultHandler(QUrl::fromLocalFile(helpFilePath));
+}
+
+void TMainForm::ChildClosed(QWidget* window)
+{
+    for (QPointer<TfrmParams>& monitor : monitors) {
+        if (!monitor.isNull() && monitor.data() == window) {
+            monitor.clear();
+            --monitorCount;
+        }
+    }
+    for (QPointer<QWidget>* reference :
+         {&frmJog, &frmAlarms, &frmPIDTuning, &frmMotorParams, &frmIOAssign, &frmAdvanced, &frmComm}) {
+        if (reference->data() == window)
+            reference->clear();
+    }
+}
+
+// ---- Status ---------------------------------------------------------------------
+
+void TMainForm::tmrConnMonitorTimer()
+{
+    const bool on = DriveActionsEnabled(state);
+    for (QAction* action : {actLoadParms, actSaveParms, actShowMonitor, actShowJog, actShowAlarms, actShowPIDTuning,
+                            actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
+        action->setEnabled(on);
+
+    const ConnectionIndicator indicator = IndicatorFor(state, blink);
+    imgConnected->setVisible(indicator.connectedPicture);
+    imgConnError->setVisible(indicator.errorPicture);
+    imgConnected->raise();
+    imgConnError->raise();
+    statusPanels[0]->setText(QString::fromLatin1(indicator.text));
+    blink = !blink;
+}
+
+void TMainForm::UpdateWindowMenu()
+{
+    windowMenu->clear();
+    windowMenu->addAction(actWindowCascade1);
+    windowMenu->addAction(actWindowTileHorizontal1);
+    windowMenu->addAction(actWindowTileVertical1);
+    windowMenu->addAction(actWindowMinimizeAll1);
+    windowMenu->addAction(actWindowArrangeAll1);
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (children.isEmpty())
+        return;
+    windowMenu->addSeparator();
+    int number = 1;
+    for (QMdiSubWindow* child : children) {
+        QAction* item = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(child == mdiArea->activeSubWindow());
+        connect(item, &QAction::triggered, mdiArea, [this, child] { mdiArea->setActiveSubWindow(child); });
+    }
+}

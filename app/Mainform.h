@@ -1,0 +1,144 @@
+// The program's multiple-document main window and the owner of the connection
+// to the drive: actions, menus, toolbar, status bar, the connection state
+// machine, the Monitor poll loop and the tool window references.
+#pragma once
+
+#include "AppSettings.h"
+#include "ConnectionLogic.h"
+#include "Frmhparameters.h"
+#include "Thmodcomm.h"
+#include "ToolWindowHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class TAboutBox;
+class TfrmCfgLoad;
+
+class TMainForm : public QMainWindow, public IConnectionOwner, public IToolWindowHost {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // IConnectionOwner: on the GUI thread, handed over by the communication thread.
+    void OnConnectionChanged(bool connected) override;
+    // Completion of each queued read of the Monitor group.
+    void OnMonitorGroupRead(TThModComm& comm);
+
+    // IToolWindowHost
+    ConnectionState State() const override { return state; }
+    std::shared_ptr<TThModComm> CurrentComm() const override { return comm; }
+    TAppSettings& Settings() override { return settings; }
+    void ChildClosed(QWidget* window) override;
+
+    TfrmParams* Monitor(int slot) const { return monitors[static_cast<std::size_t>(slot)]; }
+    unsigned MonitorCount() const { return monitorCount; }
+    QString HelpFilePath() const { return helpFilePath; }
+    TAboutBox* AboutBox() const { return aboutBox; }
+    TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
+    QMdiArea* MdiArea() const { return mdiArea; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Construction
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ConnectSignals();
+
+    // Action handlers
+    void ConnectExecute();
+    void LoadParmsExecute();
+    void SaveParmsExecute();
+    void EEpromSaveExecute();
+    void ShowMonitorExecute();
+    void ShowJogExecute();
+    void ShowAlarmsExecute();
+    void ShowPIDTuningExecute();
+    void ShowMotorParamsExecute();
+    void ShowIOAssignExecute();
+    void ShowAdvancedExecute();
+    void ShowCommParamsExecute();
+    void HelpAbout1Execute();
+    void Contents1Click();
+    void tmrConnMonitorTimer();
+    void UpdateWindowMenu();
+
+    // Connection lifecycle
+    void StartConnection();
+    void StopConnection();  // state Closing, stop the thread, wait for its end
+    void KeepUntilFinished(const std::shared_ptr<TThModComm>& thread);
+    void ReleaseFinished(TThModComm* thread);
+    void CloseToolWindowsOnDisconnect();
+    void RefreshIoWindowsAfterUpload();
+    void ShowToolWindow(QPointer<QWidget>& reference, QWidget* window);
+    void Shutdown();
+
+    ConnectionState state = Connecting;
+    std::shared_ptr<TThModComm> comm;
+    // Threads whose connection has ended but which may still be running their
+    // last hand-off; released once they have finished.
+    std::vector<std::shared_ptr<TThModComm>> endingThreads;
+    std::array<QPointer<TfrmParams>, MonitorSlotCount> monitors;
+    unsigned monitorCount = 0;
+    QString baseDirectory;
+    QString helpFilePath;
+    TAppSettings settings;
+    bool blink = false;
+    bool shutDown = false;
+
+    // Tool window references; each window exists at most once.
+    QPointer<QWidget> frmJog;
+    QPointer<QWidget> frmAlarms;
+    QPointer<QWidget> frmPIDTuning;
+    QPointer<QWidget> frmMotorParams;
+    QPointer<QWidget> frmIOAssign;
+    QPointer<QWidget> frmAdvanced;
+    QPointer<QWidget> frmComm;
+
+    TAboutBox* aboutBox = nullptr;
+    TfrmCfgLoad* uploadWindow = nullptr;
+
+    QMdiArea* mdiArea = nullptr;
+    QMenu* windowMenu = nullptr;
+    QLabel* statusPanels[2] = {nullptr, nullptr};
+    QLabel* imgConnected = nullptr;
+    QLabel* imgConnError = nullptr;
+    QTimer* tmrConnMonitor = nullptr;
+
+    QAction* actConnect = nullptr;
+    QAction* actLoadParms = nullptr;
+    QAction* actSaveParms = nullptr;
+    QAction* actEEpromSave = nullptr;
+    QAction* actShowMonitor = nullptr;
+    QAction* actShowJog = nullptr;
+    QAction* actShowAlarms = nullptr;
+    QAction* actShowPIDTuning = nullptr;
+    QAction* actShowMotorParams = nullptr;
+    QAction* actShowIOAssign = nullptr;
+    QAction* actShowAdvanced = nullptr;
+    QAction* actShowCommParams = nullptr;
+    QAction* actHelpAbout1 = nullptr;
+    QAction* actHelpContents1 = nullptr;
+    QAction* actFastScope = nullptr;  // toolbar placeholder, always disabled
+    QAction* actQuit1 = nullptr;
+    QAction* actContents1 = nullptr;
+    QAction* actFastScope1 = nullptr;
+    QAction* actWindowCascade1 = nullptr;
+    QAction* actWindowTileHorizontal1 = nullptr;
+    QAction* actWindowTileVertical1 = nullptr;
+    QAction* actWindowMinimizeAll1 = nullptr;
+    QAction* actWindowArrangeAll1 = nullptr;
+};

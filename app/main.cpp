@@ -1,0 +1,23 @@
+// ridarovi-manager: commissioning and tuning tool for the RIDArovi servo drive.
+#include "ErrorDisplay.h"
+#include "Mainform.h"
+#include "QtUserPrompts.h"
+#include "TerminationSignal.h"
+
+int main(int argc, char** argv)
+{
+    TRidaroviApplication app(argc, argv);
+    TQtUserPrompts prompts;
+    SetUserPrompts(&prompts);
+    int result = 0;
+    {
+        // The main window starts looking for the drive as it is created, and
+        // creates the about box and the upload window hidden.
+        TMainForm mainForm;
+        mainForm.show();
+        CloseOnTerminationSignal(mainForm);
+        result = app.exec();
+    }
+    SetUserPrompts(nullptr);
+    return result;
+}

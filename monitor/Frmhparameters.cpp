@@ -1,0 +1,549 @@
+#include "Frmhparameters.h"
+
+#include "AppSettings.h"
+#include "EditColours.h"
+#include "Pictures.h"
+#include "Thmodcomm.h"
+#include "ToolWindowHost.h"
+#include "UserPrompts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace MonitorLogic;
+
+namespace {
+
+enum Column { ColumnIcon = 0, ColumnParameter = 1, ColumnValue = 2 };
+
+const char* const InitialTitle = "- Select Parametr From List -";
+const char* const NotChartable = "Selected parameter not supported by scope.";
+
+// The list and chart need a register image even before any connection exists.
+const TRegisterImage& BlankRegisterImage()
+{
+    static const TRegisterImage image;
+    return image;
+}
+
+QIcon ListImage(int index)
+{
+    return QIcon(QString::fromLatin1(Pictures::ListImages[index]));
+}
+
+QLineEdit* NewEdit(const char* name, const QString& text, QWidget* parent)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+}  // namespace
+
+TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
+    : QWidget(parent), host(host), windowNumber(windowNumber)
+{
+    setObjectName(QStringLiteral("frmParameters%1").arg(windowNumber));
+    setAttribute(Qt::WA_DeleteOnClose);
+    CreateControls();
+    ConnectSignals();
+
+    comm = host.CurrentComm();
+    lastListUpdate.start();
+    lastChartUpdate.start();
+    FillList();
+    for (std::vector<double>& trace : traces)
+        trace.assign(ChartPoints, 0.0);
+    for (int i = 0; i < SeriesCount; ++i)
+        ShowTrace(i);
+    series[1]->setVisible(false);
+    series[2]->setVisible(false);
+    setWindowTitle(QStringLiteral("Parameters Monitor [%1]").arg(windowNumber));
+    LoadSettings();
+    edExit(edRelPosScale);
+    edExit(edScaleMin);
+    edExit(edScaleMax);
+}
+
+TfrmParams::~TfrmParams() = default;
+
+void TfrmParams::CreateControls()
+{
+    resize(857, 532);
+    deferredRefresh = new QTimer(this);
+    deferredRefresh->setSingleShot(true);
+
+    lvMonitor = new QTreeWidget;
+    lvMonitor->setObjectName(QStringLiteral("lvMonitor"));
+    lvMonitor->setColumnCount(3);
+    lvMonitor->setHeaderLabels({QString(), QStringLiteral("Parameter"), QStringLiteral("Value")});
+    lvMonitor->headerItem()->setIcon(ColumnIcon, ListImage(2));
+    lvMonitor->headerItem()->setIcon(ColumnParameter, ListImage(0));
+    lvMonitor->headerItem()->setIcon(ColumnValue, ListImage(1));
+    lvMonitor->setColumnWidth(ColumnIcon, 35);
+    lvMonitor->setColumnWidth(ColumnParameter, 170);
+    lvMonitor->setColumnWidth(ColumnValue, 100);
+    lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvMonitor->setIndentation(10);
+    lvMonitor->setUniformRowHeights(true);
+    lvMonitor->setAllColumnsShowFocus(true);
+
+    auto* listFrame = new QWidget;
+    listFrame->setMinimumWidth(10);
+    auto* listLayout = new QVBoxLayout(listFrame);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(lvMonitor);
+
+    chMonitor = new QChart;
+    chMonitor->legend()->hide();
+    chMonitor->setTitle(QString::fromLatin1(InitialTitle));
+    chMonitor->setMargins(QMargins(4, 4, 4, 4));
+    chMonitor->setBackgroundRoundness(0);
+    axisX = new QValueAxis;
+    axisX->setRange(0, ChartPoints - 1);
+    axisX->setVisible(false);
+    axisY = new QValueAxis;
+    axisY->setRange(scaleMin, scaleMax);
+    axisY->setGridLineVisible(true);
+    axisY->setLabelFormat(QStringLiteral("%.6g"));
+    chMonitor->addAxis(axisX, Qt::AlignBottom);
+    chMonitor->addAxis(axisY, Qt::AlignLeft);
+    const QColor colours[SeriesCount] = {QColor(0, 128, 0), QColor(0, 0, 255), QColor(255, 128, 64)};
+    for (int i = 0; i < SeriesCount; ++i) {
+        auto* s = new QLineSeries;
+        s->setObjectName(QStringLiteral("serMonitor%1").arg(i + 1));
+        s->setPen(QPen(colours[i], 2));
+        chMonitor->addSeries(s);
+        s->attachAxis(axisX);
+        s->attachAxis(axisY);
+        series[static_cast<std::size_t>(i)] = s;
+    }
+    chartView = new QChartView(chMonitor);
+    chartView->setObjectName(QStringLiteral("chMonitor"));
+    chartView->setRenderHint(QPainter::Antialiasing, false);
+
+    // Scope control
+    auto* scopeBox = new QGroupBox(QStringLiteral("Scope control"));
+    scopeBox->setObjectName(QStringLiteral("gbScopeControl"));
+    cbOscRate = new QComboBox;
+    cbOscRate->setObjectName(QStringLiteral("cbOscRate"));
+    cbOscRate->addItems(RefreshRateTexts());
+    cbOscRate->setCurrentIndex(0);
+    cbAutoScale = new QCheckBox(QStringLiteral("Auto scale"));
+    cbAutoScale->setObjectName(QStringLiteral("cbAutoScale"));
+    cbAutoScale->setChecked(true);
+    edScaleMax = NewEdit("edScaleMax", QStringLiteral("50"), scopeBox);
+    edScaleMin = NewEdit("edScaleMin", QStringLiteral("-50"), scopeBox);
+    auto* scopeLayout = new QGridLayout(scopeBox);
+    scopeLayout->addWidget(new QLabel(QStringLiteral("Refresh rate")), 0, 0);
+    scopeLayout->addWidget(cbOscRate, 0, 1);
+    scopeLayout->addWidget(cbAutoScale, 1, 0, 1, 2);
+    scopeLayout->addWidget(new QLabel(QStringLiteral("Max")), 2, 0);
+    scopeLayout->addWidget(edScaleMax, 2, 1);
+    scopeLayout->addWidget(new QLabel(QStringLiteral("Min")), 3, 0);
+    scopeLayout->addWidget(edScaleMin, 3, 1);
+
+    auto* ioBox = new QGroupBox(QStringLiteral("I/O"));
+    ioBox->setObjectName(QStringLiteral("gbIO"));
+
+    // Motor position
+    auto* positionBox = new QGroupBox(QStringLiteral("Motor Position Monitor"));
+    positionBox->setObjectName(QStringLiteral("gbMotorPosition"));
+    panRelPos = new QLabel(QStringLiteral("0.000"));
+    panRelPos->setObjectName(QStringLiteral("panRelPos"));
+    panRelPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panRelPos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panRelPos->setAutoFillBackground(true);
+    QPalette readoutPalette = panRelPos->palette();
+    readoutPalette.setColor(QPalette::Window, Qt::black);
+    readoutPalette.setColor(QPalette::WindowText, QColor(0, 230, 0));
+    panRelPos->setPalette(readoutPalette);
+    QFont readoutFont(QStringLiteral("DejaVu Sans Mono"));
+    readoutFont.setPointSize(20);
+    readoutFont.setBold(true);
+    panRelPos->setFont(readoutFont);
+    panRelPos->setMinimumHeight(44);
+    edRelPosScale = NewEdit("edRelPosScale", QStringLiteral("400"), positionBox);
+    edRelPosScale->setAlignment(Qt::AlignRight);
+    btnRelPosScaleSet = new QPushButton(QStringLiteral("Set"));
+    btnRelPosScaleSet->setObjectName(QStringLiteral("btnRelPosScaleSet"));
+    btnRelPosZero = new QPushButton(QStringLiteral("ZERO"));
+    btnRelPosZero->setObjectName(QStringLiteral("btnRelPosZero"));
+    auto* positionLayout = new QGridLayout(positionBox);
+    positionLayout->addWidget(panRelPos, 0, 0, 1, 2);
+    positionLayout->addWidget(new QLabel(QStringLiteral("Units")), 0, 2);
+    positionLayout->addWidget(new QLabel(QStringLiteral("Steps Per Unit")), 1, 0);
+    positionLayout->addWidget(edRelPosScale, 1, 1);
+    positionLayout->addWidget(btnRelPosScaleSet, 1, 2);
+    positionLayout->addWidget(btnRelPosZero, 2, 1, 1, 2);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(scopeBox);
+    controls->addWidget(ioBox, 1);
+    controls->addWidget(positionBox);
+
+    auto* rightPane = new QWidget;
+    auto* rightLayout = new QVBoxLayout(rightPane);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(chartView, 1);
+    rightLayout->addLayout(controls);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(listFrame);
+    splitter->addWidget(rightPane);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({330, 527});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(splitter);
+}
+
+void TfrmParams::ConnectSignals()
+{
+    connect(deferredRefresh, &QTimer::timeout, this, &TfrmParams::RefreshWidgets);
+    connect(lvMonitor, &QTreeWidget::itemSelectionChanged, this, &TfrmParams::lvMonitorSelectItem);
+    connect(lvMonitor, &QTreeWidget::itemDoubleClicked, this, &TfrmParams::lvMonitorDblClick);
+    connect(btnRelPosZero, &QPushButton::clicked, this, &TfrmParams::btnRelPosZeroClick);
+    connect(btnRelPosScaleSet, &QPushButton::clicked, this, &TfrmParams::btnRelPosScaleSetClick);
+    for (QLineEdit* edit : {edScaleMax, edScaleMin, edRelPosScale}) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { edChange(edit); });
+        edit->installEventFilter(this);
+    }
+    connect(edScaleMax, &QLineEdit::returnPressed, this, [this] { edScaleKeyPress(edScaleMax); });
+    connect(edScaleMin, &QLineEdit::returnPressed, this, [this] { edScaleKeyPress(edScaleMin); });
+    connect(edRelPosScale, &QLineEdit::returnPressed, this, &TfrmParams::edRelPosScaleKeyPress);
+}
+
+void TfrmParams::FillList()
+{
+    lvMonitor->clear();
+    rowItems.clear();
+    const TRegisterImage& image = Image();
+    int undefined = 0;
+    rows = BuildRows([&image](std::uint32_t reg) { return image.RegisterImage[reg].Access; }, undefined);
+    for (int i = 0; i < undefined; ++i)
+        ShowUserMessage(QStringLiteral("ListView Param add error!"));
+
+    std::array<QTreeWidgetItem*, GroupCount> groups{};
+    for (int g = 0; g < GroupCount; ++g) {
+        auto* header = new QTreeWidgetItem(lvMonitor, {GroupHeader(g)});
+        header->setFlags(Qt::ItemIsEnabled);
+        header->setFirstColumnSpanned(true);
+        QFont bold = header->font(0);
+        bold.setBold(true);
+        header->setFont(0, bold);
+        groups[static_cast<std::size_t>(g)] = header;
+    }
+    for (const Row& row : rows) {
+        auto* item = new QTreeWidgetItem(groups[static_cast<std::size_t>(row.group)],
+                                         {QString(), QString::fromLatin1(image.RegisterImage[row.reg].Name),
+                                          QStringLiteral("-na-")});
+        item->setIcon(ColumnIcon, ListImage(row.icon));
+        rowItems.push_back(item);
+    }
+    lvMonitor->expandAll();
+}
+
+void TfrmParams::LoadSettings()
+{
+    const QDomElement steps = host.Settings().MonitorStepsElement(windowNumber);
+    if (!steps.isNull())
+        edRelPosScale->setText(steps.text());
+}
+
+const TRegisterImage& TfrmParams::Image() const
+{
+    if (comm)
+        return *comm;
+    return BlankRegisterImage();
+}
+
+void TfrmParams::SetComm(const std::shared_ptr<TThModComm>& thread)
+{
+    comm = thread;
+}
+
+int TfrmParams::FindRowRegister(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return -1;
+    return RegisterNamed(Image(), rowItems[static_cast<std::size_t>(row)]->text(ColumnParameter));
+}
+
+// ---- Refresh --------------------------------------------------------------------
+
+void TfrmParams::UpdateFromImage()
+{
+    if (lastListUpdate.elapsed() >= ListIntervalMs) {
+        listDue = true;
+        lastListUpdate.start();
+    }
+    UpdateAxis();
+    UpdateChart();
+    if (deferredRefresh->isActive())
+        return;
+    const bool chartDirty = std::find(seriesDirty.begin(), seriesDirty.end(), true) != seriesDirty.end() ||
+                            wantedAxis.min != axisY->min() || wantedAxis.max != axisY->max();
+    if (listDue) {
+        deferredRefresh->start(0);
+    } else if (chartDirty) {
+        // Points are taken at every poll; the picture follows at most every ChartPaintIntervalMs.
+        const qint64 sincePaint = lastChartPaint.isValid() ? lastChartPaint.elapsed() : ChartPaintIntervalMs;
+        deferredRefresh->start(static_cast<int>(std::max<qint64>(0, ChartPaintIntervalMs - sincePaint)));
+    }
+}
+
+void TfrmParams::RefreshWidgets()
+{
+    // Runs right after the poll's hand-off has returned, while the next read
+    // is already on the wire; the image stays as it is until that read ends.
+    if (listDue) {
+        listDue = false;
+        UpdateList();
+    }
+    SetAxisRange(wantedAxis);
+    for (int i = 0; i < SeriesCount; ++i) {
+        if (seriesDirty[static_cast<std::size_t>(i)])
+            ShowTrace(i);
+    }
+    lastChartPaint.start();
+}
+
+void TfrmParams::UpdateList()
+{
+    const TRegisterImage& image = Image();
+    panRelPos->setText(
+        FormatRelativePosition(image.RegisterImage[RegEncoderPosition].IValue, zeroOffset, stepsPerUnit));
+    std::size_t row = 0;
+    QString text;
+    for (std::uint32_t reg = FirstRegister; reg <= LastSearchedRegister && row < rowItems.size(); ++reg) {
+        const std::int32_t access = image.RegisterImage[reg].Access;
+        if (access != AccessReadOnly && access != AccessReadWrite)
+            continue;
+        image.ValueText(static_cast<std::int32_t>(reg), text);
+        QTreeWidgetItem* item = rowItems[row++];
+        if (item->text(ColumnValue) != text)
+            item->setText(ColumnValue, text);
+    }
+}
+
+void TfrmParams::UpdateAxis()
+{
+    if (cbAutoScale->isChecked()) {
+        std::vector<const std::vector<double>*> shown;
+        for (int i = 0; i < SeriesCount; ++i) {
+            if (series[static_cast<std::size_t>(i)]->isVisible())
+                shown.push_back(&traces[static_cast<std::size_t>(i)]);
+        }
+        wantedAxis = NiceAxisRange(AutoAxisRange(shown));
+        return;
+    }
+    wantedAxis = {scaleMin, scaleMax};
+}
+
+void TfrmParams::SetAxisRange(AxisRange range)
+{
+    // A range change lays the whole chart out again: only when it changes.
+    // One call sets both ends, so the axis never holds a minimum above its maximum.
+    if (axisY->min() != range.min || axisY->max() != range.max)
+        axisY->setRange(range.min, range.max);
+}
+
+void TfrmParams::UpdateChart()
+{
+    const int reg = FindRowRegister(selectedRow);
+    if (reg < 0)
+        return;
+    if (lastChartUpdate.elapsed() < RefreshIntervalMs(cbOscRate->currentIndex()))
+        return;
+    lastChartUpdate.start();
+
+    const TRegisterImage& image = Image();
+    const RegisterEntry& entry = image.RegisterImage[reg];
+    if (!entry.Chartable) {
+        chMonitor->setTitle(QString::fromLatin1(NotChartable));
+        series[0]->setVisible(false);
+        return;
+    }
+    series[0]->setVisible(true);
+    const QString title = QString::fromLatin1(entry.Name);
+    if (chMonitor->title() != title)
+        chMonitor->setTitle(title);
+    if (reg == RegHallSensorsState) {
+        series[1]->setVisible(true);
+        series[2]->setVisible(true);
+        const HallLevels levels = HallTraceLevels(entry.UValue);
+        ShiftIn(0, levels.c);
+        ShiftIn(1, levels.b);
+        ShiftIn(2, levels.a);
+        return;
+    }
+    series[1]->setVisible(false);
+    series[2]->setVisible(false);
+    double value = 0.0;
+    image.GetValue(static_cast<std::uint32_t>(reg), value);
+    ShiftIn(0, value);
+}
+
+void TfrmParams::ShiftIn(int index, double value)
+{
+    std::vector<double>& trace = traces[static_cast<std::size_t>(index)];
+    std::move(trace.begin() + 1, trace.end(), trace.begin());
+    trace.back() = value;
+    seriesDirty[static_cast<std::size_t>(index)] = true;
+}
+
+void TfrmParams::ShowTrace(int index)
+{
+    const std::vector<double>& trace = traces[static_cast<std::size_t>(index)];
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(trace.size()));
+    for (std::size_t i = 0; i < trace.size(); ++i)
+        points.append(QPointF(static_cast<double>(i), trace[i]));
+    series[static_cast<std::size_t>(index)]->replace(points);
+    seriesDirty[static_cast<std::size_t>(index)] = false;
+}
+
+void TfrmParams::ClearTraces()
+{
+    for (int i = 0; i < SeriesCount; ++i) {
+        std::fill(traces[static_cast<std::size_t>(i)].begin(), traces[static_cast<std::size_t>(i)].end(), 0.0);
+        ShowTrace(i);
+    }
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+void TfrmParams::lvMonitorSelectItem()
+{
+    const QList<QTreeWidgetItem*> selected = lvMonitor->selectedItems();
+    selectedRow = -1;
+    if (selected.isEmpty())
+        return;
+    const auto found = std::find(rowItems.begin(), rowItems.end(), selected.constFirst());
+    if (found == rowItems.end())
+        return;
+    selectedRow = static_cast<int>(found - rowItems.begin());
+
+    const int reg = FindRowRegister(selectedRow);
+    if (reg < 0 || !Image().RegisterImage[reg].Chartable)
+        return;
+    const RegisterEntry& entry = Image().RegisterImage[reg];
+    edScaleMin->setText(QString::number(entry.ChartMin));
+    edScaleMax->setText(QString::number(entry.ChartMax));
+    edScaleKeyPress(edScaleMin);
+    edScaleKeyPress(edScaleMax);
+    ClearTraces();
+}
+
+void TfrmParams::lvMonitorDblClick()
+{
+    if (lvMonitor->selectedItems().isEmpty())
+        return;
+    const int reg = FindRowRegister(selectedRow);
+    if (reg < 0 || !comm || Image().RegisterImage[reg].Access != AccessReadWrite)
+        return;
+    // Writing 1 clears a held peak or extreme value in the drive.
+    RegisterEntry& entry = comm->WriteBuffer[reg];
+    entry.UValue = 1;
+    entry.IValue = 1;
+    entry.RValue = 1.0;
+    comm->WriteRegister(static_cast<std::uint16_t>(reg));
+}
+
+void TfrmParams::btnRelPosZeroClick()
+{
+    zeroOffset = Image().RegisterImage[RegEncoderPosition].IValue;
+}
+
+void TfrmParams::btnRelPosScaleSetClick()
+{
+    ApplyStepsPerUnit();
+}
+
+void TfrmParams::ApplyStepsPerUnit()
+{
+    const std::optional<double> steps = ScanLeadingNumber(edRelPosScale->text());
+    QDomElement stepsElement = FindMonitorStepsElement(host.Settings().Root(), windowNumber);
+    if (!steps || stepsElement.isNull()) {
+        stepsPerUnit = 0.0;
+        return;
+    }
+    StoreStepsPerUnit(stepsElement, *steps);
+    stepsPerUnit = *steps;
+}
+
+void TfrmParams::edRelPosScaleKeyPress()
+{
+    ApplyStepsPerUnit();
+    PaintEdit(edRelPosScale, EditAppliedColour);
+}
+
+void TfrmParams::edScaleKeyPress(QLineEdit* edit)
+{
+    ApplyScale(edit == edScaleMin ? ScaleEdit::Min : ScaleEdit::Max);
+}
+
+void TfrmParams::ApplyScale(ScaleEdit applied)
+{
+    const ScaleLimits limits = ApplyScaleEdits(edScaleMax->text(), edScaleMin->text(), applied);
+    scaleMin = limits.min;
+    scaleMax = limits.max;
+    if (edScaleMax->text() != limits.maxText)
+        edScaleMax->setText(limits.maxText);
+    if (edScaleMin->text() != limits.minText)
+        edScaleMin->setText(limits.minText);
+    PaintEdit(edScaleMax, EditAppliedColour);
+    PaintEdit(edScaleMin, EditAppliedColour);
+}
+
+void TfrmParams::edChange(QLineEdit* edit)
+{
+    PaintEdit(edit, EditChangedColour);
+}
+
+void TfrmParams::edExit(QLineEdit* edit)
+{
+    if (edit == edRelPosScale)
+        edRelPosScaleKeyPress();
+    else
+        edScaleKeyPress(edit);
+}
+
+bool TfrmParams::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (QLineEdit* edit : {edScaleMax, edScaleMin, edRelPosScale}) {
+            if (watched == edit)
+                edExit(edit);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmParams::closeEvent(QCloseEvent* event)
+{
+    host.ChildClosed(this);
+    event->accept();
+}

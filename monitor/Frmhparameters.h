@@ -1,0 +1,124 @@
+// The parameter monitor: the live list of the Monitor group's registers, a
+// three-trace chart of the selected one and the motor position in user units.
+// Refreshed by the main window's Monitor poll; up to three exist at once.
+#pragma once
+
+#include "MonitorLogic.h"
+
+#include <QElapsedTimer>
+#include <QSize>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+class IToolWindowHost;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TRegisterImage;
+class TThModComm;
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+
+class TfrmParams : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SeriesCount = 3;
+    static constexpr QSize MinimumFrameSize{870, 570};
+
+    TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent = nullptr);
+    ~TfrmParams() override;
+
+    void SetComm(const std::shared_ptr<TThModComm>& thread);
+    void UpdateFromImage();
+    // The register shown in list row `row` (insertion order), -1 if none.
+    int FindRowRegister(int row) const;
+
+    int WindowNumber() const { return windowNumber; }
+    double StepsPerUnit() const { return stepsPerUnit; }
+    double ScaleMin() const { return scaleMin; }
+    double ScaleMax() const { return scaleMax; }
+    std::int32_t ZeroOffset() const { return zeroOffset; }
+    int RowCount() const { return static_cast<int>(rowItems.size()); }
+    QTreeWidgetItem* RowItem(int row) const { return rowItems[static_cast<std::size_t>(row)]; }
+    QChart* Chart() const { return chMonitor; }
+    QLineSeries* Series(int index) const { return series[static_cast<std::size_t>(index)]; }
+    QValueAxis* ValueAxis() const { return axisY; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectSignals();
+    void FillList();
+    void LoadSettings();
+
+    void lvMonitorSelectItem();
+    void lvMonitorDblClick();
+    void btnRelPosZeroClick();
+    void btnRelPosScaleSetClick();
+    void edChange(QLineEdit* edit);
+    void edExit(QLineEdit* edit);
+    void edScaleKeyPress(QLineEdit* edit);
+    void edRelPosScaleKeyPress();
+
+    void ApplyStepsPerUnit();
+    void ApplyScale(MonitorLogic::ScaleEdit applied);
+    void RefreshWidgets();
+    void UpdateList();
+    void UpdateAxis();
+    void UpdateChart();
+    void SetAxisRange(MonitorLogic::AxisRange range);
+    void ShiftIn(int index, double value);
+    void ShowTrace(int index);
+    void ClearTraces();
+    const TRegisterImage& Image() const;
+
+    IToolWindowHost& host;
+    const int windowNumber;
+    std::shared_ptr<TThModComm> comm;
+    double stepsPerUnit = 0.0;
+    double scaleMin = -50.0;
+    double scaleMax = 50.0;
+    std::int32_t zeroOffset = 0;
+    QElapsedTimer lastListUpdate;
+    QElapsedTimer lastChartUpdate;
+
+    std::vector<MonitorLogic::Row> rows;
+    std::vector<QTreeWidgetItem*> rowItems;  // in register order, as rows are counted
+    int selectedRow = -1;
+    std::array<std::vector<double>, SeriesCount> traces;  // y values, oldest first
+    // The widgets are brought up to date just after the poll's hand-off.
+    QTimer* deferredRefresh = nullptr;
+    static constexpr int ChartPaintIntervalMs = 40;
+    QElapsedTimer lastChartPaint;
+    MonitorLogic::AxisRange wantedAxis{-50.0, 50.0};
+    bool listDue = false;
+    std::array<bool, SeriesCount> seriesDirty{};
+
+    QTreeWidget* lvMonitor = nullptr;
+    QChartView* chartView = nullptr;
+    QChart* chMonitor = nullptr;
+    std::array<QLineSeries*, SeriesCount> series{};
+    QValueAxis* axisX = nullptr;
+    QValueAxis* axisY = nullptr;
+    QComboBox* cbOscRate = nullptr;
+    QCheckBox* cbAutoScale = nullptr;
+    QLineEdit* edScaleMax = nullptr;
+    QLineEdit* edScaleMin = nullptr;
+    QLineEdit* edRelPosScale = nullptr;
+    QLabel* panRelPos = nullptr;
+    QPushButton* btnRelPosScaleSet = nullptr;
+    QPushButton* btnRelPosZero = nullptr;
+};

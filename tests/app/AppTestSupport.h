@@ -1,0 +1,111 @@
+// What the main window and monitor tests share: the simulated-drive fixture
+// (own working directory, own simulator behind port 1), recorded prompts, the
+// main window under test and a few ways to drive it like a user.
+#pragma once
+
+#include "Mainform.h"
+#include "RecordingPrompts.h"
+#include "SimulatedDriveTest.h"
+#include "WaitUntil.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+constexpr int ConnectWaitMs = 20000;
+
+class AppTest : public SimulatedDriveTest {
+protected:
+    void TearDown() override
+    {
+        mainForm.reset();
+        SimulatedDriveTest::TearDown();
+    }
+
+    TMainForm& StartMainForm()
+    {
+        mainForm = std::make_unique<TMainForm>();
+        mainForm->show();
+        return *mainForm;
+    }
+
+    bool WaitForState(ConnectionState wanted, int timeoutMs = ConnectWaitMs)
+    {
+        return WaitUntil([&] { return mainForm->State() == wanted; }, timeoutMs);
+    }
+
+    bool StartOnline()
+    {
+        StartMainForm();
+        return WaitForState(Online);
+    }
+
+    QAction* Action(const char* name) const { return mainForm->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    // Runs an action the way the user can: once the connection monitor has enabled it.
+    void Trigger(const char* name)
+    {
+        QAction* action = Action(name);
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(WaitUntil([&] { return action->isEnabled(); }, 2000)) << name;
+        action->trigger();
+    }
+
+    QString StatusText() const { return mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(); }
+    bool WaitForStatus(const QString& text, int timeoutMs = ConnectWaitMs)
+    {
+        return WaitUntil([&] { return StatusText() == text; }, timeoutMs);
+    }
+
+    // Closes a child window the way the user does: through its frame.
+    static void CloseChild(QWidget* window)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        frame->close();
+    }
+
+    TfrmParams& OpenMonitor()
+    {
+        bool taken[3];
+        for (int slot = 0; slot < 3; ++slot)
+            taken[slot] = mainForm->Monitor(slot) != nullptr;
+        Trigger("ShowMonitor");
+        for (int slot = 0; slot < 3; ++slot) {
+            if (!taken[slot] && mainForm->Monitor(slot) != nullptr)
+                return *mainForm->Monitor(slot);
+        }
+        throw std::runtime_error("no monitor opened");
+    }
+
+    static void SaveScreenshot(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(RIDAROVI_SCREENSHOT_DIR));
+        const QString path = QDir(QStringLiteral(RIDAROVI_SCREENSHOT_DIR)).filePath(name);
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+
+    RecordingPrompts prompts;
+    std::unique_ptr<TMainForm> mainForm;
+};
+
+// Port 1 names a device that does not exist: the scan fails at once.
+class NoDriveTest : public AppTest {
+protected:
+    int DefaultDrivePort() const override { return 0; }
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        AddMissingPort(1);
+    }
+};

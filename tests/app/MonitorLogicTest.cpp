@@ -1,0 +1,162 @@
+#include "MonitorLogic.h"
+#include "RegisterImage.h"
+
+#include <gtest/gtest.h>
+
+using namespace MonitorLogic;
+
+namespace {
+
+struct ScaleCase {
+    const char* name;
+    const char* maxText;
+    const char* minText;
+    ScaleEdit applied;
+    double max;
+    double min;
+    const char* maxShown;
+    const char* minShown;
+};
+
+class ScaleEditTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleEditTest, KeepsMinimumBelowMaximum)
+{
+    const ScaleCase& c = GetParam();
+    const ScaleLimits limits =
+        ApplyScaleEdits(QString::fromLatin1(c.maxText), QString::fromLatin1(c.minText), c.applied);
+    EXPECT_DOUBLE_EQ(limits.max, c.max);
+    EXPECT_DOUBLE_EQ(limits.min, c.min);
+    EXPECT_EQ(limits.maxText, QString::fromLatin1(c.maxShown));
+    EXPECT_EQ(limits.minText, QString::fromLatin1(c.minShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ScaleEditTest,
+    ::testing::Values(ScaleCase{"MinAboveMaxMovesMax", "5", "10", ScaleEdit::Min, 11, 10, "11", "10"},
+                      ScaleCase{"MaxBelowMinMovesMin", "5", "10", ScaleEdit::Max, 5, 4, "5", "4"},
+                      ScaleCase{"MaxNotANumber", "abc", "-50", ScaleEdit::Max, 50, -50, "50", "-50"},
+                      ScaleCase{"MinNotANumber", "20", "", ScaleEdit::Min, 20, -50, "20", "-50"},
+                      ScaleCase{"TrailingLettersAreNotANumber", "12x", "0", ScaleEdit::Max, 50, 0, "50", "0"},
+                      ScaleCase{"EqualIsAccepted", "7", "7", ScaleEdit::Min, 7, 7, "7", "7"},
+                      ScaleCase{"CommaAsDecimalSeparator", "2,5", "-1.5", ScaleEdit::Max, 2.5, -1.5, "2,5", "-1.5"},
+                      ScaleCase{"FractionalMove", "0.5", "0.75", ScaleEdit::Max, 0.5, -0.5, "0.5", "-0.5"}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+struct PositionCase {
+    const char* name;
+    std::int32_t position;
+    std::int32_t zero;
+    double steps;
+    const char* text;
+};
+
+class RelativePositionTest : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(RelativePositionTest, FormatsUserUnits)
+{
+    const PositionCase& c = GetParam();
+    EXPECT_EQ(FormatRelativePosition(c.position, c.zero, c.steps), QString::fromLatin1(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readout, RelativePositionTest,
+    ::testing::Values(PositionCase{"AfterZero", 1200, 200, 400, "+2.5000"},
+                      PositionCase{"AtRest", 0, 0, 1000, "+0.0000"},
+                      PositionCase{"Negative", -200, 200, 400, "-1.0000"},
+                      PositionCase{"NoStepsPerUnit", 1200, 200, 0, "-.----"},
+                      PositionCase{"NoStepsAtZero", 0, 0, 0, "-.----"},
+                      // The 32-bit counter wraps; the difference wraps with it.
+                      PositionCase{"CounterWrap", -2147483647 - 1, 2147483647, 1, "+1.0000"}),
+    [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+
+TEST(HallTraces, StackThreeDigitalSignals)
+{
+    struct Case {
+        std::uint32_t hall;
+        double c, b, a;
+    };
+    for (const Case& k : {Case{0, 0, 2, 4}, Case{7, 1, 3, 5}, Case{5, 1, 2, 5}, Case{2, 0, 3, 4}, Case{4, 1, 2, 4}}) {
+        const HallLevels levels = HallTraceLevels(k.hall);
+        EXPECT_EQ(levels.c, k.c) << k.hall;
+        EXPECT_EQ(levels.b, k.b) << k.hall;
+        EXPECT_EQ(levels.a, k.a) << k.hall;
+    }
+}
+
+TEST(StepsPerUnitText, TakesTheLeadingNumber)
+{
+    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("400abc")), 400.0);
+    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("  12.5 mm")), 12.5);
+    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("0")), 0.0);
+    EXPECT_FALSE(ScanLeadingNumber(QStringLiteral("abc")).has_value());
+    EXPECT_FALSE(ScanLeadingNumber(QString()).has_value());
+}
+
+TEST(MonitorList, RowsFollowTheRegisterMap)
+{
+    TRegisterImage image;
+    int undefined = -1;
+    const std::vector<Row> rows =
+        BuildRows([&](std::uint32_t reg) { return image.RegisterImage[reg].Access; }, undefined);
+    EXPECT_EQ(undefined, 0);
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows.front().reg, 1000u);
+    EXPECT_EQ(rows.back().reg, 1045u);
+    EXPECT_EQ(rows.back().group, 1);  // "Monitor - Motion"
+    EXPECT_EQ(rows.back().icon, 4);
+    int perGroup[GroupCount] = {};
+    for (const Row& row : rows) {
+        ASSERT_GE(row.group, 0);
+        ++perGroup[row.group];
+        EXPECT_EQ(row.icon, image.RegisterImage[row.reg].Access == AccessReadWrite ? 4 : 3) << row.reg;
+    }
+    EXPECT_EQ(perGroup[0], 9);
+    EXPECT_EQ(perGroup[1], 11);
+    EXPECT_EQ(perGroup[2], 5);
+    EXPECT_EQ(perGroup[3], 12);
+    EXPECT_EQ(perGroup[4], 3);
+    EXPECT_EQ(GroupHeader(1), QStringLiteral("Monitor - Motion"));
+}
+
+TEST(MonitorList, UndefinedRegistersAreCountedNotListed)
+{
+    int undefined = 0;
+    const std::vector<Row> rows = BuildRows(
+        [](std::uint32_t reg) { return reg == 1003 ? AccessUndefined : reg == 1004 ? AccessHighWord : AccessReadOnly; },
+        undefined);
+    EXPECT_EQ(undefined, 1);
+    EXPECT_EQ(rows.size(), 44u);
+}
+
+TEST(MonitorList, RowNamesFindTheirRegisters)
+{
+    TRegisterImage image;
+    EXPECT_EQ(RegisterNamed(image, QStringLiteral("Hall Sensors State")), 1029);
+    EXPECT_EQ(RegisterNamed(image, QStringLiteral("Encoder Errors")), 1045);
+    EXPECT_EQ(RegisterNamed(image, QStringLiteral("No Such Register")), -1);
+}
+
+TEST(RefreshRates, MatchTheirTexts)
+{
+    const QStringList texts = RefreshRateTexts();
+    ASSERT_EQ(texts.size(), 6);
+    const int expected[] = {0, 250, 500, 1000, 5000, 10000};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(RefreshIntervalMs(i), expected[i]) << texts[i].toStdString();
+}
+
+TEST(AutoScale, CoversEveryValue)
+{
+    const std::vector<double> a{-3, 0, 7};
+    const std::vector<double> b{9, 9};
+    const AxisRange both = AutoAxisRange({&a, &b});
+    EXPECT_LT(both.min, -3);
+    EXPECT_GT(both.max, 9);
+    const std::vector<double> flat(200, 4.0);
+    const AxisRange level = AutoAxisRange({&flat});
+    EXPECT_LT(level.min, 4.0);
+    EXPECT_GT(level.max, 4.0);
+}
+
+}  // namespace

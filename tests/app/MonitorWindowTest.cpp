@@ -1,0 +1,268 @@
+// The parameter monitor inside the main window, refreshed by the real Monitor
+// poll against a simulated drive.
+#include "AppTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineSeries>
+#include <QChart>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QValueAxis>
+
+namespace {
+
+class MonitorWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        drive = &Drive();
+    }
+
+    TfrmParams& OnlineMonitor()
+    {
+        StartMainForm();
+        EXPECT_TRUE(WaitForState(Online));
+        TfrmParams& monitor = OpenMonitor();
+        list = monitor.findChild<QTreeWidget*>(QStringLiteral("lvMonitor"));
+        return monitor;
+    }
+
+    // Selects the row of the register named `name`, as a click does.
+    void SelectRow(TfrmParams& monitor, const QString& name)
+    {
+        for (int row = 0; row < monitor.RowCount(); ++row) {
+            if (monitor.RowItem(row)->text(1) == name) {
+                list->setCurrentItem(monitor.RowItem(row));
+                ASSERT_TRUE(monitor.RowItem(row)->isSelected());
+                return;
+            }
+        }
+        FAIL() << "no row " << name.toStdString();
+    }
+
+    static double LastPoint(TfrmParams& monitor, int series)
+    {
+        const QList<QPointF> points = monitor.Series(series)->points();
+        return points.isEmpty() ? -1000 : points.back().y();
+    }
+
+    static int NonZeroPoints(TfrmParams& monitor, int series)
+    {
+        int count = 0;
+        for (const QPointF& p : monitor.Series(series)->points())
+            count += p.y() != 0.0 ? 1 : 0;
+        return count;
+    }
+
+    // Enter pressed in an edit after typing `text` into it.
+    static void Enter(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QLineEdit* Edit(TfrmParams& monitor, const char* name)
+    {
+        return monitor.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+
+    sim::DriveSimulator* drive = nullptr;
+    QTreeWidget* list = nullptr;
+};
+
+TEST_F(MonitorWindowTest, ListHoldsFortyRowsInFiveGroups)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    ASSERT_EQ(monitor.RowCount(), 40);
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    const QStringList headers = {"Monitor - Status", "Monitor - Motion", "Monitor - Commutation",
+                                 "Monitor - Powerstage", "Monitor - PID Regulators"};
+    const int sizes[] = {9, 11, 5, 12, 3};
+    for (int g = 0; g < 5; ++g) {
+        EXPECT_EQ(list->topLevelItem(g)->text(0), headers[g]);
+        EXPECT_EQ(list->topLevelItem(g)->childCount(), sizes[g]) << g;
+        EXPECT_TRUE(list->topLevelItem(g)->isExpanded());
+    }
+    QTreeWidgetItem* motion = list->topLevelItem(1);
+    EXPECT_EQ(motion->child(motion->childCount() - 1)->text(1), QStringLiteral("Encoder Errors"));
+    EXPECT_EQ(monitor.FindRowRegister(39), 1045);
+    EXPECT_EQ(monitor.FindRowRegister(-1), -1);
+    EXPECT_EQ(monitor.FindRowRegister(0), 1000);
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Parameter"));
+    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Value"));
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+
+    // Values arrive with the poll.
+    drive->SetRegister(1045, 77);
+    ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(39)->text(2).trimmed() == QStringLiteral("77"); }, 5000));
+}
+
+TEST_F(MonitorWindowTest, HallSensorsPlotThreeStackedTraces)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    SelectRow(monitor, QStringLiteral("Hall Sensors State"));
+    ASSERT_TRUE(WaitUntil([&] { return monitor.Series(2)->isVisible(); }, 5000));
+    EXPECT_TRUE(monitor.Series(0)->isVisible());
+    EXPECT_TRUE(monitor.Series(1)->isVisible());
+    EXPECT_EQ(monitor.Chart()->title(), QStringLiteral("Hall Sensors State"));
+
+    // Each drive pattern (C B A) against the levels of the three traces.
+    struct Levels {
+        double c, b, a;
+    };
+    const std::map<std::uint16_t, Levels> expected = {{5, {1, 2, 5}}, {1, {0, 2, 5}}, {3, {0, 3, 5}},
+                                                      {2, {0, 3, 4}}, {6, {1, 3, 4}}, {4, {1, 2, 4}}};
+    const std::uint16_t pattern = drive->Register(RegHallSensorsState);
+    ASSERT_EQ(expected.count(pattern), 1u) << pattern;
+    const Levels want = expected.at(pattern);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return LastPoint(monitor, 0) == want.c && LastPoint(monitor, 1) == want.b && LastPoint(monitor, 2) == want.a;
+        },
+        5000));
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(monitor.Series(s)->count(), 200);
+}
+
+TEST_F(MonitorWindowTest, NotChartableRegisterSwitchesTheTraceOff)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    EXPECT_EQ(monitor.Chart()->title(), QStringLiteral("- Select Parametr From List -"));
+    SelectRow(monitor, QStringLiteral("Drive Status"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return monitor.Chart()->title() == QStringLiteral("Selected parameter not supported by scope."); },
+        5000));
+    EXPECT_FALSE(monitor.Series(0)->isVisible());
+    EXPECT_FALSE(monitor.Series(1)->isVisible());
+}
+
+TEST_F(MonitorWindowTest, SelectingARegisterTakesItsChartRangeAndClearsTraces)
+{
+    drive->SetServoOn(true);
+    TfrmParams& monitor = OnlineMonitor();
+    SelectRow(monitor, QStringLiteral("Encoder Velocity"));
+    ASSERT_TRUE(WaitUntil([&] { return NonZeroPoints(monitor, 0) >= 3; }, 5000));
+
+    SelectRow(monitor, QStringLiteral("Phase U current"));
+    EXPECT_EQ(Edit(monitor, "edScaleMin")->text(), QStringLiteral("-25"));
+    EXPECT_EQ(Edit(monitor, "edScaleMax")->text(), QStringLiteral("25"));
+    EXPECT_EQ(monitor.ScaleMin(), -25.0);
+    EXPECT_EQ(monitor.ScaleMax(), 25.0);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(NonZeroPoints(monitor, s), 0) << s;
+
+    // Auto scale still decides the axis; without it the edits do.
+    auto* autoScale = monitor.findChild<QCheckBox*>(QStringLiteral("cbAutoScale"));
+    ASSERT_TRUE(autoScale->isChecked());
+    autoScale->setChecked(false);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return monitor.ValueAxis()->min() == -25.0 && monitor.ValueAxis()->max() == 25.0; }, 5000));
+}
+
+TEST_F(MonitorWindowTest, ScaleEditsKeepTheRangeInOrder)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    monitor.findChild<QCheckBox*>(QStringLiteral("cbAutoScale"))->setChecked(false);
+    QLineEdit* max = Edit(monitor, "edScaleMax");
+    QLineEdit* min = Edit(monitor, "edScaleMin");
+
+    Enter(max, QStringLiteral("5"));
+    Enter(min, QStringLiteral("10"));
+    EXPECT_EQ(max->text(), QStringLiteral("11"));
+    EXPECT_EQ(monitor.ScaleMax(), 11.0);
+    ASSERT_TRUE(WaitUntil([&] { return monitor.ValueAxis()->min() == 10.0; }, 5000));
+    EXPECT_EQ(monitor.ValueAxis()->max(), 11.0);
+
+    Enter(max, QStringLiteral("5"));
+    EXPECT_EQ(min->text(), QStringLiteral("4"));
+    EXPECT_EQ(monitor.ScaleMin(), 4.0);
+
+    Enter(max, QStringLiteral("lots"));
+    EXPECT_EQ(max->text(), QStringLiteral("50"));
+    EXPECT_EQ(monitor.ScaleMax(), 50.0);
+    EXPECT_EQ(max->palette().color(QPalette::Base), QColor(128, 255, 128));
+
+    // Typing paints the edit orange until it is applied.
+    max->setText(QStringLiteral("60"));
+    EXPECT_EQ(max->palette().color(QPalette::Base), QColor(255, 176, 0));
+}
+
+TEST_F(MonitorWindowTest, PositionReadoutInUserUnits)
+{
+    drive->SetRegister32(RegEncoderPosition, 200);
+    TfrmParams& monitor = OnlineMonitor();
+    auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
+    ASSERT_TRUE(WaitUntil([&] { return monitor.ZeroOffset() == 0 && readout->text() == QStringLiteral("+0.2000"); },
+                                5000))
+        << readout->text().toStdString();  // 200 pulses at the default 1000 steps per unit
+
+    QTest::mouseClick(monitor.findChild<QPushButton*>(QStringLiteral("btnRelPosZero")), Qt::LeftButton);
+    EXPECT_EQ(monitor.ZeroOffset(), 200);
+    Enter(Edit(monitor, "edRelPosScale"), QStringLiteral("400 steps"));
+    EXPECT_EQ(monitor.StepsPerUnit(), 400.0);
+    drive->SetRegister32(RegEncoderPosition, 1200);
+    ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("+2.5000"); }, 5000))
+        << readout->text().toStdString();
+
+    Enter(Edit(monitor, "edRelPosScale"), QStringLiteral("0"));
+    ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("-.----"); }, 5000));
+}
+
+TEST_F(MonitorWindowTest, DoubleClickResetsHeldValuesOnly)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    drive->ClearWrites();
+    SelectRow(monitor, QStringLiteral("Drive Status"));
+    emit list->itemDoubleClicked(list->currentItem(), 1);
+    EXPECT_TRUE(drive->Writes().empty());
+
+    SelectRow(monitor, QStringLiteral("Following Error (Max)"));
+    emit list->itemDoubleClicked(list->currentItem(), 1);
+    SelectRow(monitor, QStringLiteral("Peak Output Current"));
+    emit list->itemDoubleClicked(list->currentItem(), 1);
+    const std::vector<sim::WriteRecord> writes = drive->Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].function, 16);
+    EXPECT_EQ(writes[0].reg, 1021);
+    EXPECT_EQ(writes[0].words, (std::vector<std::uint16_t>{1, 0}));
+    EXPECT_EQ(writes[1].function, 6);
+    EXPECT_EQ(writes[1].reg, 1037);
+    EXPECT_EQ(writes[1].words, (std::vector<std::uint16_t>{256}));  // 1 A at 1/256 A a step
+}
+
+TEST_F(MonitorWindowTest, SlowRefreshRateAddsOnePointPerPeriod)
+{
+    drive->SetServoOn(true);
+    TfrmParams& monitor = OnlineMonitor();
+    auto* rate = monitor.findChild<QComboBox*>(QStringLiteral("cbOscRate"));
+    EXPECT_EQ(rate->currentText(), QStringLiteral("Max"));
+    rate->setCurrentIndex(5);  // "10 s"
+    EXPECT_EQ(rate->currentText(), QStringLiteral("10 s"));
+    SelectRow(monitor, QStringLiteral("Encoder Velocity"));
+    // The list keeps refreshing meanwhile.
+    // Half a second of list refreshes (every 100 ms) while the motor moves.
+    auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        const QString shown = readout->text();
+        ASSERT_TRUE(WaitUntil([&] { return readout->text() != shown; }, 5000));
+    }
+    EXPECT_LE(NonZeroPoints(monitor, 0), 1);
+
+    rate->setCurrentIndex(0);
+    ASSERT_TRUE(WaitUntil([&] { return NonZeroPoints(monitor, 0) >= 10; }, 5000));
+}
+
+TEST_F(MonitorWindowTest, ScreenshotOfAMovingValue)
+{
+    drive->SetServoOn(true);
+    TfrmParams& monitor = OnlineMonitor();
+    SelectRow(monitor, QStringLiteral("Encoder Velocity"));
+    ASSERT_TRUE(WaitUntil([&] { return NonZeroPoints(monitor, 0) >= 150; }, 15000));
+    // The list refreshes every 100 ms; without wire timing the chart fills sooner.
+    ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(0)->text(2) != QStringLiteral("-na-"); }, 5000));
+    SaveScreenshot(monitor, QStringLiteral("parameter-monitor-plotting.png"));
+}
+
+}  // namespace
