@@ -3,8 +3,10 @@
 // time the port scan takes to find a drive or to give up.
 //
 // Usage: ridarovi-bench-link [SECONDS]   (polling time per figure, default 5)
+#include "ConnectionDoubles.h"
 #include "SimulatedPorts.h"
 #include "Thmodcomm.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,34 +32,6 @@ constexpr double CharSeconds = 11.0 / 115200.0;
 constexpr double MonitorWireSeconds = (8 + 99 + 7) * CharSeconds;
 constexpr double WireLimitPerSecond = 1.0 / MonitorWireSeconds;
 
-class Owner final : public IConnectionOwner {
-public:
-    void OnConnectionChanged(bool connected) override
-    {
-        told.push_back(connected);
-        if (told.size() == 1)
-            elapsedMs = clock.nsecsElapsed() / 1e6;
-    }
-    QElapsedTimer clock;
-    std::vector<bool> told;
-    double elapsedMs = 0;
-};
-
-class Poller {
-public:
-    int polls = 0;
-    bool running = true;
-    GroupReadCallback Callback() { return GroupReadCallback::Bind<&Poller::Polled>(this); }
-
-private:
-    void Polled(TThModComm& comm)
-    {
-        ++polls;
-        if (running)
-            comm.PostGroupRead(GroupMonitor, Callback());
-    }
-};
-
 void RunEventsFor(int ms)
 {
     QEventLoop loop;
@@ -65,14 +39,6 @@ void RunEventsFor(int ms)
     loop.exec();
 }
 
-template <typename Condition>
-bool RunEventsUntil(Condition done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        RunEventsFor(1);
-    return done();
-}
 
 double ProcessCpuSeconds()
 {
@@ -81,10 +47,9 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-std::shared_ptr<TThModComm> StartThread(Owner& owner)
+std::shared_ptr<TThModComm> StartThread(RecordingOwner& owner)
 {
     auto comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
-    owner.clock.start();
     comm->start();
     return comm;
 }
@@ -126,17 +91,17 @@ PollFigures MeasurePolling(const QString& directory, bool wireTiming, double sec
         arguments << QStringLiteral("--wire-timing");
     drive.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     drive.start(QStringLiteral(RIDAROVI_DRIVE_SIM_PROGRAM), arguments);
-    if (!drive.waitForStarted(5000) || !RunEventsUntil([&] { return QFileInfo::exists(link); }, 5000)) {
+    if (!drive.waitForStarted(5000) || !WaitUntil([&] { return QFileInfo::exists(link); }, 5000)) {
         std::fprintf(stderr, "the drive simulator did not start\n");
         return figures;
     }
     qputenv(SerialPortsVariable, link.toLocal8Bit());
 
-    Owner owner;
+    RecordingOwner owner;
     std::shared_ptr<TThModComm> comm = StartThread(owner);
-    if (RunEventsUntil([&] { return !owner.told.empty(); }, 10000) && owner.told.front()) {
-        Poller poller;
-        comm->PostGroupRead(GroupMonitor, poller.Callback());
+    if (WaitUntil([&] { return !owner.notifications.empty(); }, 10000) && owner.notifications.front()) {
+        MonitorPoller poller;
+        poller.Start(*comm);
         RunEventsFor(500);  // settle before measuring
         const double cpuBefore = ProcessCpuSeconds();
         const int pollsBefore = poller.polls;
@@ -164,12 +129,20 @@ PollFigures MeasurePolling(const QString& directory, bool wireTiming, double sec
 // Milliseconds from the start of the thread to the owner's first notification.
 double MeasureScan(bool expectFound)
 {
-    Owner owner;
+    RecordingOwner owner;
+    QElapsedTimer clock;
+    double elapsedMs = 0;
+    owner.onChange = [&](bool) {
+        if (owner.notifications.size() == 1)
+            elapsedMs = clock.nsecsElapsed() / 1e6;
+    };
+    clock.start();
     std::shared_ptr<TThModComm> comm = StartThread(owner);
-    const bool told = RunEventsUntil([&] { return !owner.told.empty(); }, 60000);
-    const bool asExpected = told && owner.told.front() == expectFound;
+    const bool told = WaitUntil([&] { return !owner.notifications.empty(); }, 60000);
+    const bool asExpected = told && owner.notifications.front() == expectFound;
     EndThread(comm);
-    return asExpected ? owner.elapsedMs : -1.0;
+    owner.onChange = nullptr;
+    return asExpected ? elapsedMs : -1.0;
 }
 
 sim::DriveSimulatorOptions Silent()

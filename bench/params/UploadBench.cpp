@@ -9,6 +9,7 @@
 // window never shown (the worker's hand-offs without painting), the writes
 // made straight from one thread (the link alone), and the upload while the
 // Monitor group is polled back to back as the main window does.
+#include "ConnectionDoubles.h"
 #include "Frmhconfigload.h"
 #include "SaveParameters.h"
 #include "SimulatedPorts.h"
@@ -36,33 +37,6 @@ constexpr double SingleWriteMs = 2.196;    // function 6: 8 + 8 bytes and two 3.
 constexpr double DoubleWriteMs = 2.674;    // function 16 with two words: 13 + 8 bytes
 constexpr double SingleWritesLimitMs = 164.7;  // 75 single writes
 constexpr double Goal = 1.25;
-
-class Owner final : public IConnectionOwner {
-public:
-    void OnConnectionChanged(bool connected) override
-    {
-        told = true;
-        this->connected = connected;
-    }
-    bool told = false;
-    bool connected = false;
-};
-
-class MonitorPolling {
-public:
-    bool Start(TThModComm& comm) { return comm.PostGroupRead(GroupMonitor, Callback()); }
-    bool running = true;
-    int polls = 0;
-
-private:
-    GroupReadCallback Callback() { return GroupReadCallback::Bind<&MonitorPolling::Polled>(this); }
-    void Polled(TThModComm& comm)
-    {
-        ++polls;
-        if (running)
-            comm.PostGroupRead(GroupMonitor, Callback());
-    }
-};
 
 struct Figures {
     double min = 0, median = 0, max = 0;
@@ -144,10 +118,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simulator: %s\n", error.c_str());
         return 1;
     }
-    Owner owner;
+    RecordingOwner owner;
     auto comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
     comm->start();
-    if (!WaitUntil([&] { return owner.told; }, 30000) || !owner.connected || !comm->ReadGroup(GroupMonitor)) {
+    if (!WaitUntil([&] { return !owner.notifications.empty(); }, 30000) || !owner.notifications.back() || !comm->ReadGroup(GroupMonitor)) {
         std::fprintf(stderr, "no connection to the simulated drive\n");
         return 1;
     }
@@ -177,7 +151,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i)
         direct.push_back(TimeDirectWrites(*comm, clean));
 
-    MonitorPolling polling;
+    MonitorPoller polling;
     polling.Start(*comm);
     std::vector<double> polled;
     for (int i = 0; i < runs; ++i)

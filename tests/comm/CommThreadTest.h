@@ -3,49 +3,13 @@
 // stopped and waited for before the simulators go away.
 #pragma once
 
+#include "ConnectionDoubles.h"
 #include "RecordingPrompts.h"
 #include "SimulatedDriveTest.h"
 #include "Thmodcomm.h"
 #include "WaitUntil.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-class RecordingOwner final : public IConnectionOwner {
-public:
-    void OnConnectionChanged(bool connected) override
-    {
-        notifications.push_back(connected);
-        if (onChange)
-            onChange(connected);
-    }
-
-    std::vector<bool> notifications;
-    std::function<void(bool)> onChange;
-};
-
-// Polls the Monitor group back to back the way the main window does: every
-// completed read re-posts the next one from its callback.
-class MonitorPoller {
-public:
-    std::function<void(TThModComm&)> onPoll;  // runs on the GUI thread with every decoded poll
-    int polls = 0;
-    bool running = true;
-
-    bool Start(TThModComm& comm) { return comm.PostGroupRead(GroupMonitor, Callback()); }
-    GroupReadCallback Callback() { return GroupReadCallback::Bind<&MonitorPoller::Polled>(this); }
-
-private:
-    void Polled(TThModComm& comm)
-    {
-        ++polls;
-        if (onPoll)
-            onPoll(comm);
-        if (running)
-            comm.PostGroupRead(GroupMonitor, Callback());
-    }
-};
 
 class CommThreadTest : public SimulatedDriveTest {
 protected:

@@ -4,40 +4,13 @@
 // status are in the register image.
 #pragma once
 
+#include "ConnectionDoubles.h"
 #include "RecordingPrompts.h"
 #include "SimulatedDriveTest.h"
 #include "Thmodcomm.h"
 #include "WaitUntil.h"
 
 #include <memory>
-
-class RecordingOwner final : public IConnectionOwner {
-public:
-    void OnConnectionChanged(bool connected) override
-    {
-        ++notifications;
-        this->connected = connected;
-    }
-    int notifications = 0;
-    bool connected = false;
-};
-
-// Polls the Monitor group back to back from its callback, as the main window does.
-class MonitorPolling {
-public:
-    bool Start(TThModComm& comm) { return comm.PostGroupRead(GroupMonitor, Callback()); }
-    bool running = true;
-    int polls = 0;
-
-private:
-    GroupReadCallback Callback() { return GroupReadCallback::Bind<&MonitorPolling::Polled>(this); }
-    void Polled(TThModComm& comm)
-    {
-        ++polls;
-        if (running)
-            comm.PostGroupRead(GroupMonitor, Callback());
-    }
-};
 
 class DriveConnection {
 public:
@@ -50,8 +23,8 @@ public:
         qputenv(SerialPortsVariable, device.toLocal8Bit());
         comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
         comm->start();
-        ASSERT_TRUE(WaitUntil([&] { return owner.notifications > 0; }, 20000));
-        ASSERT_TRUE(owner.connected);
+        ASSERT_TRUE(WaitUntil([&] { return !owner.notifications.empty(); }, 20000));
+        ASSERT_TRUE(owner.notifications.back());
         ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
     }
 
@@ -67,7 +40,7 @@ public:
     }
 
     RecordingOwner owner;
-    MonitorPolling polling;
+    MonitorPoller polling;
     std::shared_ptr<TThModComm> comm;
 };
 
