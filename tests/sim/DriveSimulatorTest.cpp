@@ -105,12 +105,22 @@ TEST_F(DriveSimulatorTest, AlarmStopsTheServoAndRegister10001ResetsIt)
 
 TEST_F(DriveSimulatorTest, ServoOnMovesTheMotor)
 {
+    const auto position = [](const std::vector<std::uint16_t>& w) {
+        return static_cast<std::int32_t>(w[11] | w[12] << 16);
+    };
     drive.SetServoOn(true);
-    std::this_thread::sleep_for(300ms);
-    const auto a = master->Read(999, 47);
-    std::this_thread::sleep_for(100ms);
-    const auto b = master->Read(999, 47);
+    // The motor accelerates from rest with wall time: read until it is under
+    // way, then until it has moved on (bounded, well inside the first half period).
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    std::vector<std::uint16_t> a;
+    do {
+        a = master->Read(999, 47);
+    } while (a.size() == 47u && Scaled(a[15], 0.25) <= 20.0 && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(a.size(), 47u);
+    std::vector<std::uint16_t> b;
+    do {
+        b = master->Read(999, 47);
+    } while (b.size() == 47u && position(b) < position(a) + 20 && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(b.size(), 47u);
     EXPECT_EQ(b[1], 101);
     const std::set<int> validHall{1, 2, 3, 4, 5, 6};
@@ -121,10 +131,7 @@ TEST_F(DriveSimulatorTest, ServoOnMovesTheMotor)
         EXPECT_NE((*w)[34], 0);                               // 1034 iq
         EXPECT_LT(std::abs(Scaled((*w)[34], 0.00390625)), 5.0);
     }
-    const auto position = [](const std::vector<std::uint16_t>& w) {
-        return static_cast<std::int32_t>(w[11] | w[12] << 16);
-    };
-    EXPECT_GT(position(b), position(a));  // 1011 moving forward in the first half period
+    EXPECT_GE(position(b), position(a) + 20);  // 1011 moving forward in the first half period
     drive.SetServoOn(false);
     const auto rest = master->Read(999, 47);
     ASSERT_EQ(rest.size(), 47u);

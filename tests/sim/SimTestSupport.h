@@ -3,6 +3,7 @@
 #pragma once
 
 #include <modbus.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
@@ -96,10 +97,16 @@ public:
         error = ok ? 0 : errno;
         return ok;
     }
-    // After a fault: wait until the line is quiet, then drop what arrived.
-    void Recover(int quietMs)
+    // After a fault: drop whatever arrives until the line has been quiet for
+    // quietMs. Where a late reply is due, first wait (at most awaitMs) for
+    // its bytes, so it cannot land after the recovery.
+    void Recover(int quietMs, int awaitMs = 0)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+        pollfd line{modbus_get_socket(ctx), POLLIN, 0};
+        if (awaitMs > 0)
+            poll(&line, 1, awaitMs);
+        for (int round = 0; round < 100 && poll(&line, 1, quietMs) > 0; ++round)
+            modbus_flush(ctx);
         modbus_flush(ctx);
     }
 
