@@ -186,6 +186,10 @@ int main(int argc, char** argv)
                     paced.Median(), 100.0 * paced.Median() / WireLimitPerSecond, WireLimitPerSecond);
         std::printf("                                 best   %6.1f polls/s = %5.1f %%\n", paced.Best(),
                     100.0 * paced.Best() / WireLimitPerSecond);
+        std::printf("                                 windows");
+        for (double rate : paced.rates)
+            std::printf(" %.1f", rate);
+        std::printf(" polls/s\n");
         std::printf("                                 %8.1f us CPU per poll (tool process)\n",
                     1e6 * paced.cpuSeconds / paced.polls);
     } else {

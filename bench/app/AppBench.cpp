@@ -49,14 +49,10 @@ public:
         const auto end = std::chrono::steady_clock::now();
         const double us = std::chrono::duration<double, std::micro>(end - start).count();
         totalUs += us;
-        // Each poll's hand-off is followed by an empty queued call releasing
-        // the thread's keep-alive; only the hand-offs themselves count.
-        if (us >= ReleaseCallLimitUs)
-            durationsUs.push_back(us);
+        durationsUs.push_back(us);
         return handled;
     }
 
-    static constexpr double ReleaseCallLimitUs = 20.0;
     bool recording = false;
     double totalUs = 0.0;
     std::vector<double> durationsUs;
