@@ -68,12 +68,12 @@ void TfrmCfgLoad::BuildControls()
     lvReport->setColumnWidth(0, 50);
     lvReport->setColumnWidth(1, 60);
     lvReport->setColumnWidth(2, 250);
-    // Scrolling repaints the whole list; at every step that would make the
-    // worker wait for the painting rather than for the drive.
-    followReport = new QTimer(this);
-    followReport->setSingleShot(true);
-    followReport->setInterval(100);
-    connect(followReport, &QTimer::timeout, lvReport, &QTreeWidget::scrollToBottom);
+    // Painting at every step would make the worker wait for the screen rather
+    // than for the drive: while it runs, the window paints what the steps
+    // changed (the newest rows scrolled into view) at most 25 times a second.
+    paintSteps = new QTimer(this);
+    paintSteps->setSingleShot(true);
+    connect(paintSteps, &QTimer::timeout, this, &TfrmCfgLoad::PaintSteps);
     auto* middle = new QVBoxLayout(GroupBox2);
     middle->addWidget(lvReport);
 
@@ -133,11 +133,31 @@ void TfrmCfgLoad::ShowStep()
     row->setIcon(0, lvImages[image]);
     row->setData(0, ImageRole, image);
     lvReport->addTopLevelItem(row);
-    if (!followReport->isActive())
-        followReport->start();
     pbLdProgress->setMaximum(Worker->Total);
     pbLdProgress->setValue(Worker->Done);
     gbLdParam->setTitle(QStringLiteral("Setting Parameter \"%1\" ...").arg(Worker->StepText));
+}
+
+bool TfrmCfgLoad::event(QEvent* event)
+{
+    // Qt asks the window to paint everything made dirty since its last paint
+    // with one update request; while the worker runs such a request is held
+    // back until 40 ms have passed since the last paint.
+    if (event->type() == QEvent::UpdateRequest && uploading && lastPaint.isValid() &&
+        lastPaint.elapsed() < StepPaintIntervalMs) {
+        if (!paintSteps->isActive())
+            paintSteps->start(static_cast<int>(StepPaintIntervalMs - lastPaint.elapsed()));
+        return true;
+    }
+    if (event->type() == QEvent::UpdateRequest)
+        lastPaint.start();
+    return QDialog::event(event);
+}
+
+void TfrmCfgLoad::PaintSteps()
+{
+    lvReport->scrollToBottom();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 void TfrmCfgLoad::ShowVersionWarning()
@@ -158,7 +178,6 @@ void TfrmCfgLoad::FinishUpload()
         if (lvReport->topLevelItem(i)->data(0, ImageRole).toInt() == DoneImage)
             delete lvReport->takeTopLevelItem(i);
     }
-    followReport->stop();
     lvReport->scrollToTop();
     if (lvReport->topLevelItemCount() == 0)
         close();

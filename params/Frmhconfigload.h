@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPixmap>
 #include <QString>
@@ -54,6 +55,7 @@ public:
     std::array<QPixmap, 2> lvImages;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -61,6 +63,7 @@ private:
     void BuildControls();
     // Waits for the worker to end, serving its hand-offs meanwhile, and releases it.
     void ReleaseWorker();
+    void PaintSteps();
 
     QGroupBox* gbLdParam = nullptr;
     QProgressBar* pbLdProgress = nullptr;
@@ -69,6 +72,8 @@ private:
     QTreeWidget* lvReport = nullptr;
     QPushButton* btnClose = nullptr;
     QStatusBar* StatBar = nullptr;
-    QTimer* followReport = nullptr;  // keeps the newest rows in view while steps come in
+    static constexpr qint64 StepPaintIntervalMs = 40;
+    QTimer* paintSteps = nullptr;  // paints the steps held back while the worker runs
+    QElapsedTimer lastPaint;
     bool uploading = false;  // the user cannot close the window meanwhile
 };
