@@ -31,10 +31,11 @@ struct MBMTimeouts {
 };
 
 // The signature read of the scan: a drive answers it in about 2 ms of wire
-// time, so 50 ms to the first byte keeps a scan of 40 silent ports near 3 s
-// (with the 25 ms settle after each read). A failed scan read is followed by
-// closing the port, so its quiet wait never runs.
-inline constexpr MBMTimeouts MBMScanTimeouts{50, 50, 50, 500};
+// time; 80 ms to the first byte also covers a busy PC that gets round to the
+// port late, and keeps a scan of 40 silent ports near 4 s (with the 25 ms
+// settle after each read). A failed scan read is followed by closing the
+// port, so its quiet wait never runs.
+inline constexpr MBMTimeouts MBMScanTimeouts{80, 50, 50, 500};
 // Serving a found drive: 150 ms to the first byte leaves room for a busy
 // drive and a USB adapter's latency timer on top of the 11 ms a Monitor read
 // takes on the wire; 50 ms between bytes outlasts the adapter's 16 to 32 ms
