@@ -436,7 +436,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
                 reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
             } else if (model.ApplyWrite(address + 1u, {value}, now, &error)) {
                 writes.push_back({rtu::FnWriteSingle, static_cast<std::uint16_t>(address + 1u), {value}});
-                reply = rtu::WriteSingleReply(Slave, address, value);
+                reply = rtu::WriteReply(Slave, rtu::FnWriteSingle, address, value);
             } else {
                 std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
                 reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
@@ -456,7 +456,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
                     words.push_back(static_cast<std::uint16_t>(req[7 + 2 * i] << 8 | req[8 + 2 * i]));
                 if (model.ApplyWrite(address + 1u, words, now, &error)) {
                     writes.push_back({rtu::FnWriteMultiple, static_cast<std::uint16_t>(address + 1u), words});
-                    reply = rtu::WriteMultipleReply(Slave, address, value);
+                    reply = rtu::WriteReply(Slave, rtu::FnWriteMultiple, address, value);
                 } else {
                     std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
                     reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);

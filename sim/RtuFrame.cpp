@@ -43,20 +43,12 @@ std::vector<std::uint8_t> ReadReply(std::uint8_t slave, std::uint8_t function, c
     return frame;
 }
 
-std::vector<std::uint8_t> WriteSingleReply(std::uint8_t slave, std::uint16_t address, std::uint16_t value)
+std::vector<std::uint8_t> WriteReply(std::uint8_t slave, std::uint8_t function, std::uint16_t address,
+                                     std::uint16_t word)
 {
-    std::vector<std::uint8_t> frame{slave, FnWriteSingle};
+    std::vector<std::uint8_t> frame{slave, function};
     PutWord(frame, address);
-    PutWord(frame, value);
-    AppendCrc(frame);
-    return frame;
-}
-
-std::vector<std::uint8_t> WriteMultipleReply(std::uint8_t slave, std::uint16_t address, std::uint16_t count)
-{
-    std::vector<std::uint8_t> frame{slave, FnWriteMultiple};
-    PutWord(frame, address);
-    PutWord(frame, count);
+    PutWord(frame, word);
     AppendCrc(frame);
     return frame;
 }

@@ -29,8 +29,10 @@ bool CrcMatches(const std::vector<std::uint8_t>& frame);
 
 // Complete frames, CRC included.
 std::vector<std::uint8_t> ReadReply(std::uint8_t slave, std::uint8_t function, const std::vector<std::uint16_t>& words);
-std::vector<std::uint8_t> WriteSingleReply(std::uint8_t slave, std::uint16_t address, std::uint16_t value);
-std::vector<std::uint8_t> WriteMultipleReply(std::uint8_t slave, std::uint16_t address, std::uint16_t count);
+// Answer to a write: the address, then the value written (function 6) or the
+// number of registers written (function 16).
+std::vector<std::uint8_t> WriteReply(std::uint8_t slave, std::uint8_t function, std::uint16_t address,
+                                     std::uint16_t word);
 std::vector<std::uint8_t> ExceptionReply(std::uint8_t slave, std::uint8_t function, std::uint8_t code);
 
 }  // namespace sim::rtu
