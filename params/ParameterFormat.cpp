@@ -36,8 +36,7 @@ bool ToReal(QString text, const QLocale& locale, double& value)
 
 QString DateText(const QDateTime& moment, const QLocale& locale)
 {
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(moment.time(), QLocale::LongFormat);
+    return locale.toString(moment, DateTimeFormat(locale));
 }
 
 QDateTime ParseDate(const QString& text, const QLocale& locale)
