@@ -1,6 +1,7 @@
 #include "Frmhparameters.h"
 
 #include "AppSettings.h"
+#include "DecimalText.h"
 #include "EditColours.h"
 #include "Pictures.h"
 #include "Thmodcomm.h"
@@ -484,7 +485,7 @@ void TfrmParams::btnRelPosScaleSetClick()
 
 void TfrmParams::ApplyStepsPerUnit()
 {
-    const std::optional<double> steps = ScanLeadingNumber(edRelPosScale->text());
+    const std::optional<double> steps = ParseLeadingDecimal(edRelPosScale->text());
     QDomElement stepsElement = FindMonitorStepsElement(host.Settings().Root(), windowNumber);
     if (!steps || stepsElement.isNull()) {
         stepsPerUnit = 0.0;

@@ -1,11 +1,10 @@
 #include "MonitorLogic.h"
 
+#include "DecimalText.h"
 #include "RegisterImage.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace MonitorLogic {
@@ -102,38 +101,15 @@ HallLevels HallTraceLevels(std::uint32_t hallState)
     return {(hallState & 4u) != 0 ? 1.0 : 0.0, (hallState & 2u) != 0 ? 3.0 : 2.0, (hallState & 1u) != 0 ? 5.0 : 4.0};
 }
 
-std::optional<double> ParseWholeNumber(const QString& text)
-{
-    QString normalised = text.trimmed();
-    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(normalised, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ScanLeadingNumber(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    const char* begin = bytes.constData();
-    char* end = nullptr;
-    // strtod follows the C locale, which the program never changes: point as separator.
-    const double value = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 ScaleLimits ApplyScaleEdits(const QString& maxText, const QString& minText, ScaleEdit applied)
 {
     ScaleLimits limits{-50.0, 50.0, minText, maxText};
-    if (const auto max = ParseWholeNumber(maxText)) {
+    if (const auto max = ParseDecimal(maxText)) {
         limits.max = *max;
     } else {
         limits.maxText = QStringLiteral("50");
     }
-    if (const auto min = ParseWholeNumber(minText)) {
+    if (const auto min = ParseDecimal(minText)) {
         limits.min = *min;
     } else {
         limits.minText = QStringLiteral("-50");

@@ -54,12 +54,6 @@ struct HallLevels {
 };
 HallLevels HallTraceLevels(std::uint32_t hallState);
 
-// A number that is the whole text (spaces around it allowed); "," or "." as
-// decimal separator.
-std::optional<double> ParseWholeNumber(const QString& text);
-// The leading decimal number of a text, the rest ignored ("400abc" -> 400).
-std::optional<double> ScanLeadingNumber(const QString& text);
-
 enum class ScaleEdit { Min, Max };
 
 struct ScaleLimits {

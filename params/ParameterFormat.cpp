@@ -1,5 +1,7 @@
 #include "ParameterFormat.h"
 
+#include "DecimalText.h"
+
 #include <cmath>
 
 namespace ParameterFile {
@@ -16,20 +18,14 @@ QString DateTimeFormat(const QLocale& locale)
     return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat);
 }
 
-bool ToReal(QString text, const QLocale& locale, double& value)
+// Regional settings with a separator other than a point or a comma write
+// their own; it is mapped onto the point before the text is parsed.
+std::optional<double> ToReal(QString text, const QLocale& locale)
 {
-    // Regional settings with a separator other than a point or a comma write
-    // their own; map every candidate onto the point and parse locale-free.
     const QString own = locale.decimalPoint();
     if (own.size() == 1 && own != QLatin1String(".") && own != QLatin1String(","))
         text.replace(own, QLatin1String("."));
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double parsed = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    return ParseDecimal(text);
 }
 
 }  // namespace
@@ -64,10 +60,10 @@ bool StoreValueText(const QString& rawText, RegisterEntry& entry, const QLocale&
         return ok;
     }
     case TypeReal: {
-        double value = 0.0;
-        if (!ToReal(text, locale, value))
+        const std::optional<double> value = ToReal(text, locale);
+        if (!value)
             return false;
-        entry.RValue = value;
+        entry.RValue = *value;
         return true;
     }
     default:

@@ -84,15 +84,6 @@ TEST(HallTraces, StackThreeDigitalSignals)
     }
 }
 
-TEST(StepsPerUnitText, TakesTheLeadingNumber)
-{
-    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("400abc")), 400.0);
-    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("  12.5 mm")), 12.5);
-    EXPECT_EQ(ScanLeadingNumber(QStringLiteral("0")), 0.0);
-    EXPECT_FALSE(ScanLeadingNumber(QStringLiteral("abc")).has_value());
-    EXPECT_FALSE(ScanLeadingNumber(QString()).has_value());
-}
-
 TEST(MonitorList, RowsFollowTheRegisterMap)
 {
     TRegisterImage image;
