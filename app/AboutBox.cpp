@@ -1,8 +1,8 @@
-#include "AboutBox.h"
+#include "app/AboutBox.h"
 
-#include "DesktopOpen.h"
-#include "Pictures.h"
-#include "Product.h"
+#include "app/DesktopOpen.h"
+#include "windowkit/Pictures.h"
+#include "app/Product.h"
 
 #include <QFrame>
 #include <QMouseEvent>

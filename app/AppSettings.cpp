@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +124,15 @@ QDomElement TAppSettings::MonitorStepsElement(int windowNumber)
         steps = FindMonitorStepsElement(Root(), windowNumber);
     }
     return steps;
+}
+
+bool TAppSettings::StoreMonitorSteps(int windowNumber, double stepsPerUnit)
+{
+    QDomElement steps = FindMonitorStepsElement(Root(), windowNumber);
+    if (steps.isNull())
+        return false;
+    StoreStepsPerUnit(steps, stepsPerUnit);
+    return true;
 }
 
 QDomElement FindMonitorStepsElement(const QDomElement& root, int windowNumber)

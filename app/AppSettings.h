@@ -33,6 +33,11 @@ public:
     // unreadable entry resets the document to its defaults first, which loses
     // the other monitors' values, as the tool has always done.
     QDomElement MonitorStepsElement(int windowNumber);
+    // The text of that element.
+    QString MonitorStepsText(int windowNumber) { return MonitorStepsElement(windowNumber).text(); }
+    // Stores a new value in monitor `windowNumber`'s entry; false (nothing
+    // stored) when the entry is missing or unreadable.
+    bool StoreMonitorSteps(int windowNumber, double stepsPerUnit);
 
 private:
     QString filePath;

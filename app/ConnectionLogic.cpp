@@ -1,6 +1,6 @@
-#include "ConnectionLogic.h"
+#include "app/ConnectionLogic.h"
 
-#include "Product.h"
+#include "app/Product.h"
 
 ConnectionChange DecideConnectionChange(ConnectionState current, bool connected)
 {

@@ -3,7 +3,7 @@
 // and which monitor slot a new parameter monitor takes.
 #pragma once
 
-#include "ConnectionState.h"
+#include "windowkit/ConnectionState.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "DesktopOpen.h"
+#include "app/DesktopOpen.h"
 
 #include <QDesktopServices>
 

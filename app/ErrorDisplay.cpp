@@ -1,7 +1,7 @@
-#include "ErrorDisplay.h"
+#include "app/ErrorDisplay.h"
 
-#include "Product.h"
-#include "UserPrompts.h"
+#include "app/Product.h"
+#include "core/UserPrompts.h"
 
 #include <exception>
 

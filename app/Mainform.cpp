@@ -1,14 +1,14 @@
-#include "Mainform.h"
+#include "app/Mainform.h"
 
-#include "AboutBox.h"
-#include "DesktopOpen.h"
-#include "Frmhconfigload.h"
-#include "Frmhparameters.h"
-#include "MdiArrange.h"
-#include "ParameterActions.h"
-#include "Pictures.h"
-#include "Product.h"
-#include "UserPrompts.h"
+#include "app/AboutBox.h"
+#include "app/DesktopOpen.h"
+#include "params/Frmhconfigload.h"
+#include "monitor/Frmhparameters.h"
+#include "app/MdiArrange.h"
+#include "app/ParameterActions.h"
+#include "windowkit/Pictures.h"
+#include "app/Product.h"
+#include "core/UserPrompts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -71,17 +71,6 @@ QAction* MenuProxy(QMenu* menu, const char* name, const QString& caption, QActio
     return item;
 }
 
-// A tool window is shown inside a sub-window frame; closing the frame closes it.
-void CloseChildWindow(QWidget* window)
-{
-    if (window == nullptr)
-        return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        frame->close();
-    else
-        window->close();
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -102,6 +91,7 @@ TMainForm::TMainForm(QWidget* parent)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    CreateToolWindowTable();
 
     tmrConnMonitor = new QTimer(this);
     tmrConnMonitor->setObjectName(QStringLiteral("tmrConnMonitor"));
@@ -265,13 +255,10 @@ void TMainForm::ConnectSignals()
     connect(actSaveParms, &QAction::triggered, this, &TMainForm::SaveParmsExecute);
     connect(actEEpromSave, &QAction::triggered, this, &TMainForm::EEpromSaveExecute);
     connect(actShowMonitor, &QAction::triggered, this, &TMainForm::ShowMonitorExecute);
-    connect(actShowJog, &QAction::triggered, this, &TMainForm::ShowJogExecute);
-    connect(actShowAlarms, &QAction::triggered, this, &TMainForm::ShowAlarmsExecute);
-    connect(actShowPIDTuning, &QAction::triggered, this, &TMainForm::ShowPIDTuningExecute);
-    connect(actShowMotorParams, &QAction::triggered, this, &TMainForm::ShowMotorParamsExecute);
-    connect(actShowIOAssign, &QAction::triggered, this, &TMainForm::ShowIOAssignExecute);
-    connect(actShowAdvanced, &QAction::triggered, this, &TMainForm::ShowAdvancedExecute);
-    connect(actShowCommParams, &QAction::triggered, this, &TMainForm::ShowCommParamsExecute);
+    for (const ToolWindowKind& kind : toolWindows) {
+        QAction* action = kind.action;
+        connect(action, &QAction::triggered, this, [this, action] { ShowToolWindow(action); });
+    }
     connect(actHelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
     connect(actQuit1, &QAction::triggered, this, &QWidget::close);
     connect(actContents1, &QAction::triggered, this, &TMainForm::Contents1Click);
@@ -362,9 +349,11 @@ void TMainForm::CloseToolWindowsOnDisconnect()
 {
     // Each close is tried on its own; parameter monitors and the communication
     // window stay open.
-    for (QPointer<QWidget>* window : {&frmAlarms, &frmJog, &frmMotorParams, &frmPIDTuning, &frmIOAssign, &frmAdvanced}) {
+    for (ToolWindowKind& kind : toolWindows) {
+        if (!kind.closesWithConnection || kind.instance.isNull())
+            continue;
         try {
-            CloseChildWindow(*window);
+            kind.instance->CloseWindow();
         } catch (...) {
         }
     }
@@ -416,9 +405,18 @@ void TMainForm::EEpromSaveExecute()
 
 void TMainForm::RefreshIoWindowsAfterUpload()
 {
-    // Where the IO signal window's RefreshSignals and the jog window's
-    // RefreshIoFunctions run once those windows exist; each guarded on its own
-    // so a failure of the first does not skip the second.
+    // The IO signal window reads the functions back from the drive first; the
+    // jog window then shows them. Each is guarded on its own, so a failure of
+    // the first does not skip the second.
+    for (QAction* action : {actShowIOAssign, actShowJog}) {
+        TToolWindow* window = KindOf(action)->instance;
+        if (window == nullptr)
+            continue;
+        try {
+            window->RefreshAfterUpload();
+        } catch (...) {
+        }
+    }
 }
 
 void TMainForm::ShowMonitorExecute()
@@ -432,72 +430,86 @@ void TMainForm::ShowMonitorExecute()
     if (slot < 0)
         return;
     auto* monitor = new TfrmParams(*this, slot);
+    // A monitor that closed itself at creation (not online) takes no slot.
+    if (monitor->IsClosed())
+        return;
     monitors[static_cast<std::size_t>(slot)] = monitor;
     ++monitorCount;
-    QMdiSubWindow* frame = mdiArea->addSubWindow(monitor);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setMinimumSize(TfrmParams::MinimumFrameSize);
-    frame->resize(TfrmParams::MinimumFrameSize);
-    frame->show();
+    PlaceInFrame(monitor, TfrmParams::MinimumFrameSize);
 }
 
-void TMainForm::ShowToolWindow(QPointer<QWidget>& reference, QWidget* window)
+void TMainForm::CreateToolWindowTable()
 {
-    reference = window;
-    QMdiSubWindow* frame = mdiArea->addSubWindow(window);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
+    // Each window folder adds its row's factory once the window exists.
+    toolWindows = {
+        {actShowAlarms, nullptr, true},
+        {actShowJog, nullptr, true},
+        {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
+        {actShowPIDTuning, nullptr, true},
+        {actShowIOAssign, nullptr, true},
+        {actShowAdvanced, nullptr, true},
+        {actShowCommParams, nullptr, false},
+    };
 }
 
-// The handlers below are where the jog, alarms, PID tuning, motor parameters,
-// IO signals, advanced and communication windows are created once they exist:
-// each does `if (!reference) ShowToolWindow(reference, new TfrmXxx(*this));`.
-
-void TMainForm::ShowJogExecute()
+TMainForm::ToolWindowKind* TMainForm::KindOf(const QAction* showAction)
 {
-    if (frmJog)
-        return;
+    for (ToolWindowKind& kind : toolWindows) {
+        if (kind.action == showAction)
+            return &kind;
+    }
+    return nullptr;
 }
 
-void TMainForm::ShowAlarmsExecute()
+TToolWindow* TMainForm::ToolWindow(const char* showAction) const
 {
-    if (frmAlarms)
-        return;
+    for (const ToolWindowKind& kind : toolWindows) {
+        if (kind.action->objectName() == QLatin1String(showAction))
+            return kind.instance;
+    }
+    return nullptr;
 }
 
-void TMainForm::ShowPIDTuningExecute()
-{
-    if (frmPIDTuning)
-        return;
-}
-
-void TMainForm::ShowMotorParamsExecute()
+bool TMainForm::MotorParamsMayOpen()
 {
     // The motor data cannot change under a running motor.
     if (comm && comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning) {
         ShowErrorMessage(QStringLiteral("This parameters can't be changed while servo is ON!"));
-        return;
+        return false;
     }
-    if (frmMotorParams)
-        return;
+    return true;
 }
 
-void TMainForm::ShowIOAssignExecute()
+void TMainForm::ShowToolWindow(QAction* showAction)
 {
-    if (frmIOAssign)
+    ToolWindowKind* kind = KindOf(showAction);
+    if (kind == nullptr || (kind->mayOpen && !kind->mayOpen()))
         return;
+    // An open window is not brought to the front.
+    if (!kind->instance.isNull() || !kind->create)
+        return;
+    TToolWindow* window = kind->create();
+    // A window that closed itself while being created leaves no reference.
+    if (window == nullptr || window->IsClosed())
+        return;
+    kind->instance = window;
+    PlaceInFrame(window);
 }
 
-void TMainForm::ShowAdvancedExecute()
+void TMainForm::PlaceInFrame(QWidget* window, QSize minimumFrame)
 {
-    if (frmAdvanced)
-        return;
-}
-
-void TMainForm::ShowCommParamsExecute()
-{
-    if (frmComm)
-        return;
+    const QSize client = window->size();
+    QMdiSubWindow* frame = mdiArea->addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (minimumFrame.isValid()) {
+        frame->setMinimumSize(minimumFrame);
+        frame->resize(minimumFrame);
+    } else {
+        // The window's own size is its client area; the frame goes around it.
+        frame->ensurePolished();
+        frame->resize(client.grownBy(frame->contentsMargins()));
+    }
+    frame->show();
 }
 
 void TMainForm::HelpAbout1Execute()
@@ -518,10 +530,9 @@ void TMainForm::ChildClosed(QWidget* window)
             --monitorCount;
         }
     }
-    for (QPointer<QWidget>* reference :
-         {&frmJog, &frmAlarms, &frmPIDTuning, &frmMotorParams, &frmIOAssign, &frmAdvanced, &frmComm}) {
-        if (reference->data() == window)
-            reference->clear();
+    for (ToolWindowKind& kind : toolWindows) {
+        if (kind.instance.data() == window)
+            kind.instance.clear();
     }
 }
 

@@ -3,15 +3,17 @@
 // machine, the Monitor poll loop and the tool window references.
 #pragma once
 
-#include "AppSettings.h"
-#include "ConnectionLogic.h"
-#include "Frmhparameters.h"
-#include "Thmodcomm.h"
-#include "ToolWindowHost.h"
+#include "app/AppSettings.h"
+#include "app/ConnectionLogic.h"
+#include "comm/Thmodcomm.h"
+#include "monitor/Frmhparameters.h"
+#include "windowkit/ToolWindow.h"
+#include "windowkit/ToolWindowHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,8 +39,13 @@ public:
     // IToolWindowHost
     ConnectionState State() const override { return state; }
     std::shared_ptr<TThModComm> CurrentComm() const override { return comm; }
-    TAppSettings& Settings() override { return settings; }
     void ChildClosed(QWidget* window) override;
+    QString StepsPerUnit(int window) override { return settings.MonitorStepsText(window); }
+    bool SetStepsPerUnit(int window, double value) override { return settings.StoreMonitorSteps(window, value); }
+
+    TAppSettings& Settings() { return settings; }
+    // The open tool window that `showAction` opens, or nullptr.
+    TToolWindow* ToolWindow(const char* showAction) const;
 
     TfrmParams* Monitor(int slot) const { return monitors[static_cast<std::size_t>(slot)]; }
     unsigned MonitorCount() const { return monitorCount; }
@@ -64,13 +71,7 @@ private:
     void SaveParmsExecute();
     void EEpromSaveExecute();
     void ShowMonitorExecute();
-    void ShowJogExecute();
-    void ShowAlarmsExecute();
-    void ShowPIDTuningExecute();
-    void ShowMotorParamsExecute();
-    void ShowIOAssignExecute();
-    void ShowAdvancedExecute();
-    void ShowCommParamsExecute();
+    bool MotorParamsMayOpen();
     void HelpAbout1Execute();
     void Contents1Click();
     void tmrConnMonitorTimer();
@@ -83,7 +84,9 @@ private:
     void ReleaseFinished(TThModComm* thread);
     void CloseToolWindowsOnDisconnect();
     void RefreshIoWindowsAfterUpload();
-    void ShowToolWindow(QPointer<QWidget>& reference, QWidget* window);
+    void CreateToolWindowTable();
+    void ShowToolWindow(QAction* showAction);
+    void PlaceInFrame(QWidget* window, QSize minimumFrame = {});
     void Shutdown();
 
     ConnectionState state = Connecting;
@@ -99,14 +102,17 @@ private:
     bool blink = false;
     bool shutDown = false;
 
-    // Tool window references; each window exists at most once.
-    QPointer<QWidget> frmJog;
-    QPointer<QWidget> frmAlarms;
-    QPointer<QWidget> frmPIDTuning;
-    QPointer<QWidget> frmMotorParams;
-    QPointer<QWidget> frmIOAssign;
-    QPointer<QWidget> frmAdvanced;
-    QPointer<QWidget> frmComm;
+    // One row per kind of tool window, each open at most once, in the order
+    // in which a lost connection closes them.
+    struct ToolWindowKind {
+        QAction* action;                           // the Show action that opens it
+        std::function<TToolWindow*()> create;      // empty: the action opens nothing
+        bool closesWithConnection;                 // closed when the connection ends
+        std::function<bool()> mayOpen = nullptr;   // tells the user why not, when false
+        QPointer<TToolWindow> instance = nullptr;  // the open window
+    };
+    std::vector<ToolWindowKind> toolWindows;
+    ToolWindowKind* KindOf(const QAction* showAction);
 
     TAboutBox* aboutBox = nullptr;
     TfrmCfgLoad* uploadWindow = nullptr;

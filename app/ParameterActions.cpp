@@ -1,9 +1,9 @@
-#include "ParameterActions.h"
+#include "app/ParameterActions.h"
 
-#include "Frmhconfigload.h"
-#include "SaveParameters.h"
-#include "Thmodcomm.h"
-#include "UserPrompts.h"
+#include "params/Frmhconfigload.h"
+#include "params/SaveParameters.h"
+#include "comm/Thmodcomm.h"
+#include "core/UserPrompts.h"
 
 namespace {
 

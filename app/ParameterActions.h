@@ -3,7 +3,7 @@
 // the calls into the parameter file, the upload window and the thread.
 #pragma once
 
-#include "ConnectionState.h"
+#include "windowkit/ConnectionState.h"
 
 #include <functional>
 #include <memory>

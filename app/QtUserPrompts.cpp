@@ -1,6 +1,6 @@
-#include "QtUserPrompts.h"
+#include "app/QtUserPrompts.h"
 
-#include "Product.h"
+#include "app/Product.h"
 
 #include <QApplication>
 #include <QFileDialog>

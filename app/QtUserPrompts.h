@@ -2,7 +2,7 @@
 // user prompts (tests install a recorder instead).
 #pragma once
 
-#include "UserPrompts.h"
+#include "core/UserPrompts.h"
 
 class TQtUserPrompts final : public IUserPrompts {
 public:

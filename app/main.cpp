@@ -1,8 +1,8 @@
 // ridarovi-manager: commissioning and tuning tool for the RIDArovi servo drive.
-#include "ErrorDisplay.h"
-#include "Mainform.h"
-#include "QtUserPrompts.h"
-#include "TerminationSignal.h"
+#include "app/ErrorDisplay.h"
+#include "app/Mainform.h"
+#include "app/QtUserPrompts.h"
+#include "app/TerminationSignal.h"
 
 int main(int argc, char** argv)
 {

@@ -3,10 +3,10 @@
 // time the port scan takes to find a drive or to give up.
 //
 // Usage: ridarovi-bench-link [SECONDS]   (polling time per figure, default 5)
-#include "ConnectionDoubles.h"
-#include "SimulatedPorts.h"
-#include "Thmodcomm.h"
-#include "WaitUntil.h"
+#include "tests/support/ConnectionDoubles.h"
+#include "tests/support/SimulatedPorts.h"
+#include "comm/Thmodcomm.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

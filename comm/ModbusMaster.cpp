@@ -1,6 +1,6 @@
-#include "ModbusMaster.h"
+#include "comm/ModbusMaster.h"
 
-#include "SerialPorts.h"
+#include "comm/SerialPorts.h"
 
 #include <modbus.h>
 

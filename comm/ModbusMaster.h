@@ -2,7 +2,7 @@
 // library; every call returns 0 on success and non-zero on failure.
 #pragma once
 
-#include "LinkStatistics.h"
+#include "comm/LinkStatistics.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "MsgQueue.h"
+#include "comm/MsgQueue.h"
 
-#include "UserPrompts.h"
+#include "core/UserPrompts.h"
 
 #include <QCoreApplication>
 

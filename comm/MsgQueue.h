@@ -10,18 +10,37 @@
 class TThModComm;
 
 // A bound method (target object and member function) run with the thread
-// object after a queued group read. Two plain pointers, so copying allocates nothing.
+// object after a queued group read. Copying allocates nothing.
+//
+// A window that posts reads for itself guards the callback with a token it
+// holds while open: once the window has let the token go (on close), a
+// completion still queued or in flight is not run. The token is checked on
+// the GUI thread, where windows close, so it cannot expire during the call.
 struct GroupReadCallback {
     void* Target = nullptr;
     void (*Invoke)(void* target, TThModComm& comm) = nullptr;
+    std::weak_ptr<const void> Alive;  // the target's token, when Guarded
+    bool Guarded = false;
 
     explicit operator bool() const { return Invoke != nullptr; }
+    // False for an empty callback and for one whose target has closed.
+    bool Runnable() const { return Invoke != nullptr && (!Guarded || !Alive.expired()); }
     void operator()(TThModComm& comm) const { Invoke(Target, comm); }
 
     template <auto Method, typename T>
     static GroupReadCallback Bind(T* target)
     {
-        return {target, [](void* t, TThModComm& comm) { (static_cast<T*>(t)->*Method)(comm); }};
+        return {target, [](void* t, TThModComm& comm) { (static_cast<T*>(t)->*Method)(comm); }, {}, false};
+    }
+
+    // The same, run only while `alive` still exists.
+    template <auto Method, typename T>
+    static GroupReadCallback Bind(T* target, const std::shared_ptr<const void>& alive)
+    {
+        GroupReadCallback callback = Bind<Method>(target);
+        callback.Alive = alive;
+        callback.Guarded = true;
+        return callback;
     }
 };
 

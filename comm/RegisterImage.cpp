@@ -1,6 +1,6 @@
-#include "RegisterImage.h"
+#include "comm/RegisterImage.h"
 
-#include "ValueTexts.h"
+#include "core/ValueTexts.h"
 
 #include <cmath>
 #include <cstdio>

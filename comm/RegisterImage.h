@@ -3,7 +3,7 @@
 // indexed directly by register number.
 #pragma once
 
-#include "Ridaroviregisters.h"
+#include "core/Ridaroviregisters.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SerialPorts.h"
+#include "comm/SerialPorts.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

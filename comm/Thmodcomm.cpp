@@ -1,12 +1,10 @@
-#include "Thmodcomm.h"
+#include "comm/Thmodcomm.h"
 
-#include "GuiThreadCall.h"
-#include "UserPrompts.h"
+#include "core/GuiThreadCall.h"
+#include "core/UserPrompts.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMutexLocker>
-#include <QTimer>
 
 namespace {
 
@@ -163,7 +161,7 @@ void TThModComm::GroupDecoded()
         if (!DecodeRegister(reg))
             Tell(ParamConvertText);
     }
-    if (currentMessage.Callback) {
+    if (currentMessage.Callback.Runnable()) {
         try {
             currentMessage.Callback(*this);
         } catch (...) {
@@ -296,26 +294,8 @@ void TThModComm::RequestScanStop()
 
 void TThModComm::WaitForEnd()
 {
-    if (QThread::currentThread() == this)
-        return;
     // The owner may drop its last reference in the final notification, which
     // runs inside this wait: the object must outlive the wait.
     const std::shared_ptr<TThModComm> self = weak_from_this().lock();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() == app->thread() && isRunning()) {
-        // The thread's last act is a hand-off to this thread: keep serving
-        // hand-offs while waiting, but no user input.
-        QEventLoop loop;
-        connect(this, &QThread::finished, &loop, &QEventLoop::quit);
-        // finished may already have been emitted before the connection was made.
-        QTimer check;
-        connect(&check, &QTimer::timeout, &loop, [this, &loop] {
-            if (!isRunning())
-                loop.quit();
-        });
-        check.start(20);
-        if (isRunning())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    wait();
+    WaitServingHandOffs(*this);
 }

@@ -3,10 +3,10 @@
 // the EEPROM command and the link counters, all serialised by one mutex.
 #pragma once
 
-#include "LinkStatistics.h"
-#include "ModbusMaster.h"
-#include "MsgQueue.h"
-#include "RegisterImage.h"
+#include "comm/LinkStatistics.h"
+#include "comm/ModbusMaster.h"
+#include "comm/MsgQueue.h"
+#include "comm/RegisterImage.h"
 
 #include <QMutex>
 #include <QThread>

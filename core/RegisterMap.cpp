@@ -1,4 +1,4 @@
-#include "Ridaroviregisters.h"
+#include "core/Ridaroviregisters.h"
 
 namespace RegisterMap {
 

@@ -1,6 +1,6 @@
-#include "UserPrompts.h"
+#include "core/UserPrompts.h"
 
-#include "GuiThreadCall.h"
+#include "core/GuiThreadCall.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "ValueTexts.h"
+#include "core/ValueTexts.h"
 
 #include <array>
 #include <utility>

@@ -1,19 +1,17 @@
-#include "Frmhparameters.h"
+#include "monitor/Frmhparameters.h"
 
-#include "AppSettings.h"
-#include "DecimalText.h"
-#include "EditColours.h"
-#include "Pictures.h"
-#include "Thmodcomm.h"
-#include "ToolWindowHost.h"
-#include "UserPrompts.h"
+#include "core/DecimalText.h"
+#include "windowkit/AccessibleNames.h"
+#include "windowkit/EditCommit.h"
+#include "windowkit/Pictures.h"
+#include "comm/Thmodcomm.h"
+#include "windowkit/WriteValue.h"
+#include "core/UserPrompts.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,14 +58,13 @@ QLineEdit* NewEdit(const char* name, const QString& text, QWidget* parent)
 }  // namespace
 
 TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
-    : QWidget(parent), host(host), windowNumber(windowNumber)
+    : TToolWindow(host, QStringLiteral("frmParameters%1").arg(windowNumber), parent), windowNumber(windowNumber)
 {
-    setObjectName(QStringLiteral("frmParameters%1").arg(windowNumber));
-    setAttribute(Qt::WA_DeleteOnClose);
     CreateControls();
     ConnectSignals();
+    if (IsClosed())
+        return;
 
-    comm = host.CurrentComm();
     lastListUpdate.start();
     lastChartUpdate.start();
     FillList();
@@ -156,12 +153,18 @@ void TfrmParams::CreateControls()
     edScaleMax = NewEdit("edScaleMax", QStringLiteral("50"), scopeBox);
     edScaleMin = NewEdit("edScaleMin", QStringLiteral("-50"), scopeBox);
     auto* scopeLayout = new QGridLayout(scopeBox);
-    scopeLayout->addWidget(new QLabel(QStringLiteral("Refresh rate")), 0, 0);
+    auto* rateLabel = new QLabel(QStringLiteral("Refresh rate"));
+    SetBuddy(rateLabel, cbOscRate);
+    scopeLayout->addWidget(rateLabel, 0, 0);
     scopeLayout->addWidget(cbOscRate, 0, 1);
     scopeLayout->addWidget(cbAutoScale, 1, 0, 1, 2);
-    scopeLayout->addWidget(new QLabel(QStringLiteral("Max")), 2, 0);
+    auto* maxLabel = new QLabel(QStringLiteral("Max"));
+    SetBuddy(maxLabel, edScaleMax);
+    scopeLayout->addWidget(maxLabel, 2, 0);
     scopeLayout->addWidget(edScaleMax, 2, 1);
-    scopeLayout->addWidget(new QLabel(QStringLiteral("Min")), 3, 0);
+    auto* minLabel = new QLabel(QStringLiteral("Min"));
+    SetBuddy(minLabel, edScaleMin);
+    scopeLayout->addWidget(minLabel, 3, 0);
     scopeLayout->addWidget(edScaleMin, 3, 1);
 
     auto* ioBox = new QGroupBox(QStringLiteral("I/O"));
@@ -193,7 +196,9 @@ void TfrmParams::CreateControls()
     auto* positionLayout = new QGridLayout(positionBox);
     positionLayout->addWidget(panRelPos, 0, 0, 1, 2);
     positionLayout->addWidget(new QLabel(QStringLiteral("Units")), 0, 2);
-    positionLayout->addWidget(new QLabel(QStringLiteral("Steps Per Unit")), 1, 0);
+    auto* stepsLabel = new QLabel(QStringLiteral("Steps Per Unit"));
+    SetBuddy(stepsLabel, edRelPosScale);
+    positionLayout->addWidget(stepsLabel, 1, 0);
     positionLayout->addWidget(edRelPosScale, 1, 1);
     positionLayout->addWidget(btnRelPosScaleSet, 1, 2);
     positionLayout->addWidget(btnRelPosZero, 2, 1, 1, 2);
@@ -227,13 +232,8 @@ void TfrmParams::ConnectSignals()
     connect(lvMonitor, &QTreeWidget::itemDoubleClicked, this, &TfrmParams::lvMonitorDblClick);
     connect(btnRelPosZero, &QPushButton::clicked, this, &TfrmParams::btnRelPosZeroClick);
     connect(btnRelPosScaleSet, &QPushButton::clicked, this, &TfrmParams::btnRelPosScaleSetClick);
-    for (QLineEdit* edit : {edScaleMax, edScaleMin, edRelPosScale}) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { edChange(edit); });
-        edit->installEventFilter(this);
-    }
-    connect(edScaleMax, &QLineEdit::returnPressed, this, [this] { edScaleKeyPress(edScaleMax); });
-    connect(edScaleMin, &QLineEdit::returnPressed, this, [this] { edScaleKeyPress(edScaleMin); });
-    connect(edRelPosScale, &QLineEdit::returnPressed, this, &TfrmParams::edRelPosScaleKeyPress);
+    for (QLineEdit* edit : {edScaleMax, edScaleMin, edRelPosScale})
+        WireNumericEdit(edit, [this, edit] { edExit(edit); });
 }
 
 void TfrmParams::FillList()
@@ -268,21 +268,19 @@ void TfrmParams::FillList()
 
 void TfrmParams::LoadSettings()
 {
-    const QDomElement steps = host.Settings().MonitorStepsElement(windowNumber);
-    if (!steps.isNull())
-        edRelPosScale->setText(steps.text());
+    edRelPosScale->setText(Host().StepsPerUnit(windowNumber));
 }
 
 const TRegisterImage& TfrmParams::Image() const
 {
-    if (comm)
-        return *comm;
+    if (Comm())
+        return *Comm();
     return BlankRegisterImage();
 }
 
 void TfrmParams::SetComm(const std::shared_ptr<TThModComm>& thread)
 {
-    comm = thread;
+    SetConnection(thread);
 }
 
 int TfrmParams::FindRowRegister(int row) const
@@ -463,14 +461,10 @@ void TfrmParams::lvMonitorDblClick()
     if (lvMonitor->selectedItems().isEmpty())
         return;
     const int reg = FindRowRegister(selectedRow);
-    if (reg < 0 || !comm || Image().RegisterImage[reg].Access != AccessReadWrite)
+    if (reg < 0 || !Comm() || Image().RegisterImage[reg].Access != AccessReadWrite)
         return;
     // Writing 1 clears a held peak or extreme value in the drive.
-    RegisterEntry& entry = comm->WriteBuffer[reg];
-    entry.UValue = 1;
-    entry.IValue = 1;
-    entry.RValue = 1.0;
-    comm->WriteRegister(static_cast<std::uint16_t>(reg));
+    WriteValue(*Comm(), static_cast<std::uint16_t>(reg), 1.0);
 }
 
 void TfrmParams::btnRelPosZeroClick()
@@ -486,19 +480,13 @@ void TfrmParams::btnRelPosScaleSetClick()
 void TfrmParams::ApplyStepsPerUnit()
 {
     const std::optional<double> steps = ParseLeadingDecimal(edRelPosScale->text());
-    QDomElement stepsElement = FindMonitorStepsElement(host.Settings().Root(), windowNumber);
-    if (!steps || stepsElement.isNull()) {
-        stepsPerUnit = 0.0;
-        return;
-    }
-    StoreStepsPerUnit(stepsElement, *steps);
-    stepsPerUnit = *steps;
+    stepsPerUnit = steps && Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
 }
 
 void TfrmParams::edRelPosScaleKeyPress()
 {
     ApplyStepsPerUnit();
-    PaintEdit(edRelPosScale, EditAppliedColour);
+    MarkApplied(edRelPosScale);
 }
 
 void TfrmParams::edScaleKeyPress(QLineEdit* edit)
@@ -515,13 +503,8 @@ void TfrmParams::ApplyScale(ScaleEdit applied)
         edScaleMax->setText(limits.maxText);
     if (edScaleMin->text() != limits.minText)
         edScaleMin->setText(limits.minText);
-    PaintEdit(edScaleMax, EditAppliedColour);
-    PaintEdit(edScaleMin, EditAppliedColour);
-}
-
-void TfrmParams::edChange(QLineEdit* edit)
-{
-    PaintEdit(edit, EditChangedColour);
+    MarkApplied(edScaleMax);
+    MarkApplied(edScaleMin);
 }
 
 void TfrmParams::edExit(QLineEdit* edit)
@@ -530,21 +513,4 @@ void TfrmParams::edExit(QLineEdit* edit)
         edRelPosScaleKeyPress();
     else
         edScaleKeyPress(edit);
-}
-
-bool TfrmParams::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        for (QLineEdit* edit : {edScaleMax, edScaleMin, edRelPosScale}) {
-            if (watched == edit)
-                edExit(edit);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmParams::closeEvent(QCloseEvent* event)
-{
-    host.ChildClosed(this);
-    event->accept();
 }

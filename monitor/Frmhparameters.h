@@ -3,16 +3,15 @@
 // Refreshed by the main window's Monitor poll; up to three exist at once.
 #pragma once
 
-#include "MonitorLogic.h"
+#include "monitor/MonitorLogic.h"
+#include "windowkit/ToolWindow.h"
 
 #include <QElapsedTimer>
 #include <QSize>
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <vector>
 
-class IToolWindowHost;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,7 +28,7 @@ class QChartView;
 class QLineSeries;
 class QValueAxis;
 
-class TfrmParams : public QWidget {
+class TfrmParams : public TToolWindow {
     Q_OBJECT
 public:
     static constexpr int SeriesCount = 3;
@@ -54,10 +53,6 @@ public:
     QLineSeries* Series(int index) const { return series[static_cast<std::size_t>(index)]; }
     QValueAxis* ValueAxis() const { return axisY; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateControls();
     void ConnectSignals();
@@ -68,7 +63,6 @@ private:
     void lvMonitorDblClick();
     void btnRelPosZeroClick();
     void btnRelPosScaleSetClick();
-    void edChange(QLineEdit* edit);
     void edExit(QLineEdit* edit);
     void edScaleKeyPress(QLineEdit* edit);
     void edRelPosScaleKeyPress();
@@ -85,9 +79,7 @@ private:
     void ClearTraces();
     const TRegisterImage& Image() const;
 
-    IToolWindowHost& host;
     const int windowNumber;
-    std::shared_ptr<TThModComm> comm;
     double stepsPerUnit = 0.0;
     double scaleMin = -50.0;
     double scaleMax = 50.0;

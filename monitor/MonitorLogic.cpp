@@ -1,7 +1,7 @@
-#include "MonitorLogic.h"
+#include "monitor/MonitorLogic.h"
 
-#include "DecimalText.h"
-#include "RegisterImage.h"
+#include "core/DecimalText.h"
+#include "comm/RegisterImage.h"
 
 #include <algorithm>
 #include <cmath>

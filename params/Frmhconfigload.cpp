@@ -1,9 +1,10 @@
-#include "Frmhconfigload.h"
+#include "params/Frmhconfigload.h"
 
-#include "ParameterFormat.h"
-#include "Thmodcomm.h"
-#include "UploadPictures.h"
-#include "UploadWorker.h"
+#include "core/GuiThreadCall.h"
+#include "params/ParameterFormat.h"
+#include "comm/Thmodcomm.h"
+#include "params/UploadPictures.h"
+#include "params/UploadWorker.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -193,9 +194,8 @@ void TfrmCfgLoad::ReleaseWorker()
 {
     if (!Worker)
         return;
-    // The worker may still wait for a hand-off to this thread: keep serving them.
-    while (!Worker->wait(QDeadlineTimer(5)))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The worker may still wait for a hand-off to this thread.
+    WaitServingHandOffs(*Worker);
     Worker.reset();
 }
 

@@ -1,7 +1,7 @@
-#include "ParameterFileReader.h"
+#include "params/ParameterFileReader.h"
 
-#include "ParameterFormat.h"
-#include "Ridaroviregisters.h"
+#include "params/ParameterFormat.h"
+#include "core/Ridaroviregisters.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "ParameterFileWriter.h"
+#include "params/ParameterFileWriter.h"
 
-#include "ParameterFormat.h"
+#include "params/ParameterFormat.h"
 
 #include <QXmlStreamWriter>
 

@@ -4,7 +4,7 @@
 // level, CR LF line ends, no XML declaration.
 #pragma once
 
-#include "RegisterImage.h"
+#include "comm/RegisterImage.h"
 
 #include <QByteArray>
 #include <QDateTime>

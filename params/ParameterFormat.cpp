@@ -1,6 +1,6 @@
-#include "ParameterFormat.h"
+#include "params/ParameterFormat.h"
 
-#include "DecimalText.h"
+#include "core/DecimalText.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // file written under one set of settings can be checked under another.
 #pragma once
 
-#include "RegisterImage.h"
+#include "comm/RegisterImage.h"
 
 #include <QDateTime>
 #include <QLocale>

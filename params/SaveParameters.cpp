@@ -1,8 +1,8 @@
-#include "SaveParameters.h"
+#include "params/SaveParameters.h"
 
-#include "ParameterFileWriter.h"
-#include "Thmodcomm.h"
-#include "UserPrompts.h"
+#include "params/ParameterFileWriter.h"
+#include "comm/Thmodcomm.h"
+#include "core/UserPrompts.h"
 
 #include <QDateTime>
 #include <QSaveFile>

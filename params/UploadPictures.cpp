@@ -1,4 +1,4 @@
-#include "UploadPictures.h"
+#include "params/UploadPictures.h"
 
 #include <QImage>
 #include <QLinearGradient>

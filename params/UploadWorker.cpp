@@ -1,11 +1,11 @@
-#include "UploadWorker.h"
+#include "params/UploadWorker.h"
 
-#include "Frmhconfigload.h"
-#include "GuiThreadCall.h"
-#include "ParameterFileReader.h"
-#include "ParameterFormat.h"
-#include "Thmodcomm.h"
-#include "UserPrompts.h"
+#include "params/Frmhconfigload.h"
+#include "core/GuiThreadCall.h"
+#include "params/ParameterFileReader.h"
+#include "params/ParameterFormat.h"
+#include "comm/Thmodcomm.h"
+#include "core/UserPrompts.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "ControlChannel.h"
+#include "sim/ControlChannel.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // ridarovi-drive-sim program and callable in-process.
 #pragma once
 
-#include "DriveSimulator.h"
+#include "sim/DriveSimulator.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "DriveModel.h"
+#include "sim/DriveModel.h"
 
-#include "Ridaroviregisters.h"
+#include "core/Ridaroviregisters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "DriveSimulator.h"
+#include "sim/DriveSimulator.h"
 
-#include "DriveModel.h"
-#include "RtuFrame.h"
+#include "sim/DriveModel.h"
+#include "sim/RtuFrame.h"
 
 #include <modbus.h>
 

@@ -1,4 +1,4 @@
-#include "RtuFrame.h"
+#include "sim/RtuFrame.h"
 
 namespace sim::rtu {
 

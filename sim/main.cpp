@@ -1,7 +1,7 @@
 // ridarovi-drive-sim: a simulated RIDArovi servo drive on a pseudo-terminal,
 // for trying the tool without hardware and for tests that run it as a process.
-#include "ControlChannel.h"
-#include "DriveSimulator.h"
+#include "sim/ControlChannel.h"
+#include "sim/DriveSimulator.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,9 +2,9 @@
 // comes to the link's limit, with three parameter monitors open and one of
 // them plotting at "Max"; and how long the tool takes from start to online.
 // Runs against the simulated drive with wire timing (115200 baud, 8E1).
-#include "DriveSimulator.h"
-#include "Frmhparameters.h"
-#include "Mainform.h"
+#include "sim/DriveSimulator.h"
+#include "monitor/Frmhparameters.h"
+#include "app/Mainform.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,13 +9,13 @@
 // window never shown (the worker's hand-offs without painting), the writes
 // made straight from one thread (the link alone), and the upload while the
 // Monitor group is polled back to back as the main window does.
-#include "ConnectionDoubles.h"
-#include "Frmhconfigload.h"
-#include "SaveParameters.h"
-#include "SimulatedPorts.h"
-#include "Thmodcomm.h"
-#include "UploadWorker.h"
-#include "WaitUntil.h"
+#include "tests/support/ConnectionDoubles.h"
+#include "params/Frmhconfigload.h"
+#include "params/SaveParameters.h"
+#include "tests/support/SimulatedPorts.h"
+#include "comm/Thmodcomm.h"
+#include "params/UploadWorker.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

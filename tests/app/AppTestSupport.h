@@ -3,10 +3,11 @@
 // main window under test and a few ways to drive it like a user.
 #pragma once
 
-#include "Mainform.h"
-#include "RecordingPrompts.h"
-#include "SimulatedDriveTest.h"
-#include "WaitUntil.h"
+#include "app/Mainform.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/SimulatedDriveTest.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAction>
 #include <QDir>
@@ -86,13 +87,6 @@ protected:
                 return *mainForm->Monitor(slot);
         }
         throw std::runtime_error("no monitor opened");
-    }
-
-    static void SaveScreenshot(QWidget& widget, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(RIDAROVI_SCREENSHOT_DIR));
-        const QString path = QDir(QStringLiteral(RIDAROVI_SCREENSHOT_DIR)).filePath(name);
-        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
     }
 
     RecordingPrompts prompts;

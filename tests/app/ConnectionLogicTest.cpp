@@ -1,7 +1,7 @@
-#include "ConnectionLogic.h"
-#include "ErrorDisplay.h"
-#include "MdiArrange.h"
-#include "RecordingPrompts.h"
+#include "app/ConnectionLogic.h"
+#include "app/ErrorDisplay.h"
+#include "app/MdiArrange.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

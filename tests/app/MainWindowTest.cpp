@@ -1,7 +1,7 @@
 // The main window against a simulated drive, through the real communication thread.
-#include "AboutBox.h"
-#include "AppTestSupport.h"
-#include "DesktopOpen.h"
+#include "app/AboutBox.h"
+#include "tests/app/AppTestSupport.h"
+#include "app/DesktopOpen.h"
 
 #include <QApplication>
 #include <QChart>

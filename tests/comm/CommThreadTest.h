@@ -3,11 +3,11 @@
 // stopped and waited for before the simulators go away.
 #pragma once
 
-#include "ConnectionDoubles.h"
-#include "RecordingPrompts.h"
-#include "SimulatedDriveTest.h"
-#include "Thmodcomm.h"
-#include "WaitUntil.h"
+#include "tests/support/ConnectionDoubles.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/SimulatedDriveTest.h"
+#include "comm/Thmodcomm.h"
+#include "tests/support/WaitUntil.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The master layer on its own: link counters, port locking, opening a port
 // whose settings a dead program left behind.
-#include "ModbusMaster.h"
-#include "SimulatedDriveTest.h"
+#include "comm/ModbusMaster.h"
+#include "tests/support/SimulatedDriveTest.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // The request ring on its own.
-#include "MsgQueue.h"
+#include "comm/MsgQueue.h"
 
 #include <gtest/gtest.h>
 

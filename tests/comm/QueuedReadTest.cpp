@@ -1,5 +1,5 @@
 // Queued group reads served by the communication thread, and how the thread ends.
-#include "CommThreadTest.h"
+#include "tests/comm/CommThreadTest.h"
 
 #include <QCoreApplication>
 #include <stdexcept>

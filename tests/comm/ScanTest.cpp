@@ -1,5 +1,5 @@
 // The port scan: which ports are tried, which drive is taken, what the owner hears.
-#include "CommThreadTest.h"
+#include "tests/comm/CommThreadTest.h"
 
 #include <QFile>
 

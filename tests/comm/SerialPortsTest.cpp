@@ -1,5 +1,5 @@
 // Which device stands behind a port number.
-#include "SerialPorts.h"
+#include "comm/SerialPorts.h"
 
 #include <QByteArray>
 #include <QtGlobal>

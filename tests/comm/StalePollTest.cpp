@@ -1,7 +1,7 @@
 // No fault on the line may let an old reply pass for a new one. The drive
 // tags every read it serves; a poll decoded with anything but the newest tag
 // is a stale poll.
-#include "CommThreadTest.h"
+#include "tests/comm/CommThreadTest.h"
 
 #include <algorithm>
 

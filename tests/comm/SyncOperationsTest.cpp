@@ -1,6 +1,6 @@
 // The synchronous operations windows call: group reads, register writes, the
 // EEPROM command and the link counters.
-#include "CommThreadTest.h"
+#include "tests/comm/CommThreadTest.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Numbers as the user types them and as parameter files store them.
-#include "DecimalText.h"
+#include "core/DecimalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Invariants of the drive's register map and group table.
-#include "Ridaroviregisters.h"
+#include "core/Ridaroviregisters.h"
 
 #include <gtest/gtest.h>
 

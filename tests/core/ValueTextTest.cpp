@@ -1,7 +1,7 @@
 // Display texts of register values, status codes, alarm and warning bits and
 // IO functions.
-#include "RegisterImage.h"
-#include "ValueTexts.h"
+#include "comm/RegisterImage.h"
+#include "core/ValueTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // that is skipped, swapped with another or written twice cannot go unnoticed.
 #pragma once
 
-#include "RegisterImage.h"
-#include "Ridaroviregisters.h"
+#include "comm/RegisterImage.h"
+#include "core/Ridaroviregisters.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,11 +4,11 @@
 // status are in the register image.
 #pragma once
 
-#include "ConnectionDoubles.h"
-#include "RecordingPrompts.h"
-#include "SimulatedDriveTest.h"
-#include "Thmodcomm.h"
-#include "WaitUntil.h"
+#include "tests/support/ConnectionDoubles.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/SimulatedDriveTest.h"
+#include "comm/Thmodcomm.h"
+#include "tests/support/WaitUntil.h"
 
 #include <memory>
 

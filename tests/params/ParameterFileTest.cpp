@@ -1,11 +1,11 @@
 // The parameter file as text: what the writer produces from a register image
 // and what the reader accepts, without a drive.
-#include "ConfigValues.h"
-#include "ParameterFileReader.h"
-#include "ParameterFileWriter.h"
-#include "ParameterFormat.h"
-#include "QtPrinting.h"
-#include "RegisterImage.h"
+#include "tests/params/ConfigValues.h"
+#include "params/ParameterFileReader.h"
+#include "params/ParameterFileWriter.h"
+#include "params/ParameterFormat.h"
+#include "tests/params/QtPrinting.h"
+#include "comm/RegisterImage.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>

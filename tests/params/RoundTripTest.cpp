@@ -1,12 +1,12 @@
 // A configuration saved from one drive and uploaded through the window into
 // another arrives word for word, under a point and under a comma locale.
-#include "ConfigValues.h"
-#include "DriveHarness.h"
-#include "Frmhconfigload.h"
-#include "QtPrinting.h"
-#include "RecordingPrompts.h"
-#include "SaveParameters.h"
-#include "UploadSession.h"
+#include "tests/params/ConfigValues.h"
+#include "tests/params/DriveHarness.h"
+#include "params/Frmhconfigload.h"
+#include "tests/params/QtPrinting.h"
+#include "tests/support/RecordingPrompts.h"
+#include "params/SaveParameters.h"
+#include "tests/params/UploadSession.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Saving a simulated drive's configuration to a file.
-#include "ConfigValues.h"
-#include "DriveHarness.h"
-#include "ParameterFileWriter.h"
-#include "ParameterFormat.h"
-#include "QtPrinting.h"
-#include "RecordingPrompts.h"
-#include "SaveParameters.h"
+#include "tests/params/ConfigValues.h"
+#include "tests/params/DriveHarness.h"
+#include "params/ParameterFileWriter.h"
+#include "params/ParameterFormat.h"
+#include "tests/params/QtPrinting.h"
+#include "tests/support/RecordingPrompts.h"
+#include "params/SaveParameters.h"
 
 #include <QDomDocument>
 #include <QFile>

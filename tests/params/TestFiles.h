@@ -2,9 +2,9 @@
 // the distinctive values, then edited the way a person or another tool might.
 #pragma once
 
-#include "ConfigValues.h"
-#include "DriveSimulator.h"
-#include "ParameterFileWriter.h"
+#include "tests/params/ConfigValues.h"
+#include "sim/DriveSimulator.h"
+#include "params/ParameterFileWriter.h"
 
 #include <QDomDocument>
 #include <QFile>

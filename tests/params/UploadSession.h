@@ -3,7 +3,7 @@
 // FinishUpload drops the successful ones.
 #pragma once
 
-#include "Frmhconfigload.h"
+#include "params/Frmhconfigload.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -101,10 +101,3 @@ public:
     std::function<void(int rows)> onRowAdded;  // inside ShowStep, while the worker waits
     bool stayedOpen = false;
 };
-
-// Where the tests leave pictures of the window for a person to look at.
-inline QString ScreenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(RIDAROVI_SCREENSHOT_DIR));
-    return QStringLiteral(RIDAROVI_SCREENSHOT_DIR "/%1.png").arg(name);
-}

@@ -1,11 +1,12 @@
 // Uploads through the real window, worker and communication thread into a
 // simulated drive, and what the window reports.
-#include "DriveHarness.h"
-#include "Frmhconfigload.h"
-#include "QtPrinting.h"
-#include "RecordingPrompts.h"
-#include "TestFiles.h"
-#include "UploadSession.h"
+#include "tests/params/DriveHarness.h"
+#include "params/Frmhconfigload.h"
+#include "tests/params/QtPrinting.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/params/TestFiles.h"
+#include "tests/params/UploadSession.h"
+#include "tests/support/Screenshots.h"
 
 #include <QGroupBox>
 #include <QProgressBar>
@@ -369,8 +370,8 @@ TEST_F(UploadWindow, Screenshots)
     ASSERT_FALSE(running.isNull());
     ASSERT_FALSE(report.isNull());
     EXPECT_EQ(report.size(), QSize(487, 383));
-    EXPECT_TRUE(running.save(ScreenshotPath(QStringLiteral("upload-running"))));
-    EXPECT_TRUE(report.save(ScreenshotPath(QStringLiteral("upload-error-report"))));
+    EXPECT_TRUE(running.save(ScreenshotPath(QStringLiteral("upload-running.png"))));
+    EXPECT_TRUE(report.save(ScreenshotPath(QStringLiteral("upload-error-report.png"))));
 }
 
 }  // namespace

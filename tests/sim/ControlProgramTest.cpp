@@ -1,7 +1,7 @@
 // The control channel and the ridarovi-drive-sim program.
-#include "ControlChannel.h"
-#include "DriveSimulator.h"
-#include "SimTestSupport.h"
+#include "sim/ControlChannel.h"
+#include "sim/DriveSimulator.h"
+#include "tests/sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The drive simulator seen from a libmodbus master on its pty.
-#include "DriveSimulator.h"
-#include "SimTestSupport.h"
+#include "sim/DriveSimulator.h"
+#include "tests/sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

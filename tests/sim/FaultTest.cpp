@@ -1,6 +1,6 @@
 // Each fault kind, as the libmodbus master sees it.
-#include "DriveSimulator.h"
-#include "SimTestSupport.h"
+#include "sim/DriveSimulator.h"
+#include "tests/sim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // group read back to back the way the main window does.
 #pragma once
 
-#include "Thmodcomm.h"
+#include "comm/Thmodcomm.h"
 
 #include <functional>
 #include <vector>

@@ -2,7 +2,7 @@
 // run without blocking on modal boxes. Installed for the fixture's lifetime.
 #pragma once
 
-#include "UserPrompts.h"
+#include "core/UserPrompts.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -4,7 +4,7 @@
 // behind port 1; override DefaultDrivePort (0: none) or DefaultDriveOptions.
 #pragma once
 
-#include "SimulatedPorts.h"
+#include "tests/support/SimulatedPorts.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Decoding raw words into values and encoding values into raw words.
-#include "RegisterImage.h"
+#include "comm/RegisterImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every raw word of every real register survives decode -> encode, directly and
 // through the text a parameter file stores, so a saved configuration uploads
 // back exactly as it was read.
-#include "RegisterImage.h"
+#include "comm/RegisterImage.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

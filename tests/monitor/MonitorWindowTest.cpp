@@ -1,32 +1,55 @@
-// The parameter monitor inside the main window, refreshed by the real Monitor
-// poll against a simulated drive.
-#include "AppTestSupport.h"
+// The parameter monitor against a simulated drive, refreshed by the real
+// Monitor poll the way the main window refreshes it.
+#include "monitor/Frmhparameters.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/SimulatedDriveTest.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QChart>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QValueAxis>
+
+#include <map>
 
 namespace {
 
-class MonitorWindowTest : public AppTest {
+class MonitorWindowTest : public SimulatedDriveTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        SimulatedDriveTest::SetUp();
         drive = &Drive();
+    }
+
+    void TearDown() override
+    {
+        host.Disconnect();
+        delete window.data();
+        SimulatedDriveTest::TearDown();
     }
 
     TfrmParams& OnlineMonitor()
     {
-        StartMainForm();
-        EXPECT_TRUE(WaitForState(Online));
-        TfrmParams& monitor = OpenMonitor();
-        list = monitor.findChild<QTreeWidget*>(QStringLiteral("lvMonitor"));
-        return monitor;
+        EXPECT_TRUE(host.Connect());
+        window = host.Open<TfrmParams>(0);
+        EXPECT_FALSE(window->IsClosed());
+        host.StartMonitorPoll([this](TThModComm&) {
+            if (window.isNull())
+                return;
+            window->SetComm(host.CurrentComm());
+            window->UpdateFromImage();
+        });
+        list = window->findChild<QTreeWidget*>(QStringLiteral("lvMonitor"));
+        return *window;
     }
 
     // Selects the row of the register named `name`, as a click does.
@@ -68,6 +91,9 @@ protected:
         return monitor.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
 
+    RecordingPrompts prompts;
+    FakeHost host;
+    QPointer<TfrmParams> window;
     sim::DriveSimulator* drive = nullptr;
     QTreeWidget* list = nullptr;
 };

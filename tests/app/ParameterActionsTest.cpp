@@ -1,12 +1,12 @@
 // The main window's Save Parameters, Load Parameters and EEPROM actions
 // against a simulated drive, with the dialogs answered by the test.
-#include "DriveHarness.h"
-#include "Frmhconfigload.h"
-#include "ParameterActions.h"
-#include "QtPrinting.h"
-#include "RecordingPrompts.h"
-#include "SaveParameters.h"
-#include "TestFiles.h"
+#include "tests/params/DriveHarness.h"
+#include "params/Frmhconfigload.h"
+#include "app/ParameterActions.h"
+#include "tests/params/QtPrinting.h"
+#include "tests/support/RecordingPrompts.h"
+#include "params/SaveParameters.h"
+#include "tests/params/TestFiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "MonitorLogic.h"
-#include "RegisterImage.h"
+#include "monitor/MonitorLogic.h"
+#include "comm/RegisterImage.h"
 
 #include <gtest/gtest.h>
 
