@@ -1,8 +1,8 @@
 #include "app/AboutBox.h"
 
 #include "app/DesktopOpen.h"
-#include "windowkit/Pictures.h"
 #include "app/Product.h"
+#include "windowkit/Pictures.h"
 
 #include <QFrame>
 #include <QMouseEvent>

@@ -66,8 +66,7 @@ bool WriteIndentedXml(QIODevice& device, const QDomDocument& document)
 
 TAppSettings::TAppSettings(const QString& baseDirectory)
     : filePath(QDir(baseDirectory).filePath(QStringLiteral("Configuration/config.xml")))
-{
-}
+{}
 
 void TAppSettings::Load()
 {
@@ -97,7 +96,9 @@ void TAppSettings::BuildDefaultSettings()
     document = QDomDocument();
     QDomElement root = document.createElement(QString::fromLatin1(RootName));
     document.appendChild(root);
-    const auto addEmpty = [&](const char* name) { root.appendChild(document.createElement(QString::fromLatin1(name))); };
+    const auto addEmpty = [&](const char* name) {
+        root.appendChild(document.createElement(QString::fromLatin1(name)));
+    };
     addEmpty("frmAdvanced");
     addEmpty("frmAlarms");
     addEmpty("frmConfigLoad");

@@ -11,10 +11,10 @@
 // The outcome of OnConnectionChanged in a given state.
 struct ConnectionChange {
     ConnectionState next = Offline;
-    bool startPolling = false;     // post the first read of the Monitor group
-    bool dropConnection = false;   // the thread has ended or is ending: forget it
-    bool closeToolWindows = false; // alarms, jog, motor, PID, IO signals, advanced
-    QString errorText;             // shown with caption "Error!" when not empty
+    bool startPolling = false;      // post the first read of the Monitor group
+    bool dropConnection = false;    // the thread has ended or is ending: forget it
+    bool closeToolWindows = false;  // alarms, jog, motor, PID, IO signals, advanced
+    QString errorText;              // shown with caption "Error!" when not empty
 };
 
 ConnectionChange DecideConnectionChange(ConnectionState current, bool connected);

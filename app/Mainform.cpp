@@ -2,13 +2,13 @@
 
 #include "app/AboutBox.h"
 #include "app/DesktopOpen.h"
-#include "params/Frmhconfigload.h"
-#include "monitor/Frmhparameters.h"
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
-#include "windowkit/Pictures.h"
 #include "app/Product.h"
 #include "core/UserPrompts.h"
+#include "monitor/Frmhparameters.h"
+#include "params/Frmhconfigload.h"
+#include "windowkit/Pictures.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -279,7 +279,8 @@ void TMainForm::StartConnection()
 {
     comm = std::make_shared<TThModComm>(this, BaudRate);
     TThModComm* raw = comm.get();
-    connect(raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
+    connect(
+        raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
     comm->start();
 }
 
@@ -354,8 +355,7 @@ void TMainForm::CloseToolWindowsOnDisconnect()
             continue;
         try {
             kind.instance->CloseWindow();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -414,8 +414,7 @@ void TMainForm::RefreshIoWindowsAfterUpload()
             continue;
         try {
             window->RefreshAfterUpload();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

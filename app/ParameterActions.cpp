@@ -1,9 +1,9 @@
 #include "app/ParameterActions.h"
 
-#include "params/Frmhconfigload.h"
-#include "params/SaveParameters.h"
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
+#include "params/Frmhconfigload.h"
+#include "params/SaveParameters.h"
 
 namespace {
 
@@ -79,8 +79,7 @@ void LoadParametersFlow(ConnectionState state, const std::shared_ptr<TThModComm>
     if (refreshOpenWindows) {
         try {
             refreshOpenWindows();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

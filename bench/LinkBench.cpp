@@ -3,9 +3,9 @@
 // time the port scan takes to find a drive or to give up.
 //
 // Usage: ridarovi-bench-link [SECONDS]   (polling time per figure, default 5)
+#include "comm/Thmodcomm.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/SimulatedPorts.h"
-#include "comm/Thmodcomm.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -38,7 +38,6 @@ void RunEventsFor(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
 
 double ProcessCpuSeconds()
 {
@@ -181,9 +180,10 @@ int main(int argc, char** argv)
     std::printf("Monitor group polls (47 registers), queue -> library -> GUI decode -> callback -> re-post\n");
     const PollFigures paced = MeasurePolling(directory.path(), true, seconds);
     if (paced.ok) {
-        std::printf("  wire-paced drive (115200 8E1)  median %6.1f polls/s = %5.1f %% of the wire limit %.1f/s"
-                    " (goal >= 95 %%)\n",
-                    paced.Median(), 100.0 * paced.Median() / WireLimitPerSecond, WireLimitPerSecond);
+        std::printf(
+            "  wire-paced drive (115200 8E1)  median %6.1f polls/s = %5.1f %% of the wire limit %.1f/s"
+            " (goal >= 95 %%)\n",
+            paced.Median(), 100.0 * paced.Median() / WireLimitPerSecond, WireLimitPerSecond);
         std::printf("                                 best   %6.1f polls/s = %5.1f %%\n", paced.Best(),
                     100.0 * paced.Best() / WireLimitPerSecond);
         std::printf("                                 windows");

@@ -32,7 +32,7 @@ enum MasterError : int {
     ErrNoDevice = 2,
     ErrPortBusy = 3,
     ErrOpen = 4,
-    ErrLink = 5,       // the request could not be sent or the reply not read
+    ErrLink = 5,  // the request could not be sent or the reply not read
     ErrTimeout = 6,
     ErrChecksum = 7,
     ErrException = 8,  // the drive refused the request
@@ -205,8 +205,7 @@ bool MBMLink::LineStaysQuiet(int ms) const
 {
     pollfd line{modbus_get_socket(ctx), POLLIN, 0};
     int ready;
-    while ((ready = poll(&line, 1, ms)) < 0 && errno == EINTR) {
-    }
+    while ((ready = poll(&line, 1, ms)) < 0 && errno == EINTR) {}
     return ready <= 0 || (line.revents & POLLIN) == 0;
 }
 
@@ -218,8 +217,7 @@ bool MBMLink::AwaitReply(int expectedLength) const
     const int fd = modbus_get_socket(ctx);
     pollfd line{fd, POLLIN, 0};
     int ready;
-    while ((ready = poll(&line, 1, timeouts.ResponseMs)) < 0 && errno == EINTR) {
-    }
+    while ((ready = poll(&line, 1, timeouts.ResponseMs)) < 0 && errno == EINTR) {}
     if (ready == 0)
         return false;
     int available = 0;
@@ -230,8 +228,7 @@ bool MBMLink::AwaitReply(int expectedLength) const
     const int missing = expectedLength - available - 2;
     if (missing > 0) {
         timespec pause{0, static_cast<long>((missing * characterTime).count())};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
     }
     return true;
 }
@@ -426,9 +423,13 @@ int eMBMWriteMultipleRegisters(MBMHandle handle, std::uint8_t slave, std::uint16
 {
     if (handle == nullptr || words == nullptr || count == 0 || count > MODBUS_MAX_WRITE_REGISTERS)
         return ErrArgument;
-    std::uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS] = {
-        slave, FunctionWriteMany, High(address), Low(address), High(count), Low(count),
-        static_cast<std::uint8_t>(2 * count)};
+    std::uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS] = {slave,
+                                                                FunctionWriteMany,
+                                                                High(address),
+                                                                Low(address),
+                                                                High(count),
+                                                                Low(count),
+                                                                static_cast<std::uint8_t>(2 * count)};
     for (int i = 0; i < count; ++i) {
         request[7 + 2 * i] = High(words[i]);
         request[8 + 2 * i] = Low(words[i]);

@@ -32,8 +32,9 @@ std::int32_t RoundQuotient(long double quotient)
     const long double rounded = quotient >= 0 ? std::trunc(quotient + 0.5L) : std::trunc(quotient - 0.5L);
     constexpr long double Limit = 9223372036854775807.0L;
     if (!(rounded > -Limit && rounded < Limit))
-        return rounded != rounded ? 0 : (rounded < 0 ? std::numeric_limits<std::int32_t>::min()
-                                                      : std::numeric_limits<std::int32_t>::max());
+        return rounded != rounded ? 0
+                                  : (rounded < 0 ? std::numeric_limits<std::int32_t>::min()
+                                                 : std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(rounded)));
 }
 
@@ -148,8 +149,7 @@ bool TRegisterImage::EncodeRegister(std::uint32_t reg)
         x = e.Scaled ? RoundQuotient(static_cast<long double>(e.IValue) / e.Scale) : e.IValue;
         break;
     case TypeReal:
-        x = RoundQuotient(e.Scaled ? static_cast<long double>(e.RValue) / e.Scale
-                                   : static_cast<long double>(e.RValue));
+        x = RoundQuotient(e.Scaled ? static_cast<long double>(e.RValue) / e.Scale : static_cast<long double>(e.RValue));
         break;
     default:
         return false;

@@ -189,8 +189,8 @@ void TThModComm::HandOff(void (TThModComm::*step)())
         // Only a reference that is now the last one must outlive the hand-off;
         // on every ordinary poll the owner still holds the object.
         if (keep && keep.use_count() == 1)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(keep)] {},
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [keep = std::move(keep)] {}, Qt::QueuedConnection);
     });
 }
 

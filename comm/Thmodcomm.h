@@ -81,7 +81,7 @@ private:
     void GroupDecoded();
     void NotifyConnectionState();
     void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
-    bool LockAccess();  // waits AccessWaitMs; on failure tells the user and ends the connection
+    bool LockAccess();                         // waits AccessWaitMs; on failure tells the user and ends the connection
     void MarkTerminated() { Terminated.store(true); }
 
     QMutex accessMutex;  // "ModBus access mutex"

@@ -28,8 +28,7 @@ std::optional<double> ParseDecimal(const QString& text)
 
 std::optional<double> ParseLeadingDecimal(const QString& text)
 {
-    static const QRegularExpression leadingNumber(
-        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))"));
+    static const QRegularExpression leadingNumber(QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))"));
     const QRegularExpressionMatch match = leadingNumber.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -132,22 +132,14 @@ const RegisterDescriptor Descriptors[DescriptorCount + 1] = {
 };
 
 const RegisterGroup Groups[GroupCount] = {
-    {"Alarm History", 800, 14},
-    {"Monitor", 1000, 46},
-    {"Config - Misc", 2010, 1},
-    {"Config - Motor", 2100, 12},
-    {"Config - Feedback", 2200, 4},
-    {"Config - Commutation", 2300, 2},
-    {"Config - Reference", 2400, 4},
-    {"Config - Powerstage", 2500, 9},
-    {"Config - PID", 2600, 19},
-    {"Config - Auto Tune", 2700, 5},
-    {"Config - Motion", 2800, 7},
-    {"Config - InOut", 2900, 16},
-    {"Command - Manual I/O", 4000, 4},
-    {"Command - Motion", 4100, 6},
-    {"Command - Special", 10000, 4},
-    {"FastScope", 5000, 108},
+    {"Alarm History", 800, 14},        {"Monitor", 1000, 46},
+    {"Config - Misc", 2010, 1},        {"Config - Motor", 2100, 12},
+    {"Config - Feedback", 2200, 4},    {"Config - Commutation", 2300, 2},
+    {"Config - Reference", 2400, 4},   {"Config - Powerstage", 2500, 9},
+    {"Config - PID", 2600, 19},        {"Config - Auto Tune", 2700, 5},
+    {"Config - Motion", 2800, 7},      {"Config - InOut", 2900, 16},
+    {"Command - Manual I/O", 4000, 4}, {"Command - Motion", 4100, 6},
+    {"Command - Special", 10000, 4},   {"FastScope", 5000, 108},
 };
 
 const RegisterDescriptor* Find(std::uint32_t reg)

@@ -59,7 +59,7 @@ enum RegisterGroupIndex : int {
 
 // Registers the tool treats specially.
 enum DriveRegister : std::uint32_t {
-    RegSignature = 10,           // answers 4660 when a drive is on the port
+    RegSignature = 10,  // answers 4660 when a drive is on the port
     RegFirmwareVersion = 1000,
     RegDriveStatus = 1001,
     RegAlarmFlags = 1002,

@@ -33,8 +33,7 @@ void SetUserPrompts(IUserPrompts* prompts);
 
 // Shows a modal message and returns once it has been dismissed. Callable from
 // any thread: a worker thread hands the box to the GUI thread and waits.
-void ShowUserMessage(const QString& text, const QString& caption = QString(),
-                     MessageIcon icon = MessageIcon::None);
+void ShowUserMessage(const QString& text, const QString& caption = QString(), MessageIcon icon = MessageIcon::None);
 void ShowErrorMessage(const QString& text);  // caption "Error!", error icon
 
 QString AskSaveFileName(const FileDialogRequest& request);

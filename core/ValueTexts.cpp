@@ -46,10 +46,8 @@ const std::array<const char*, 16> AlarmTexts = {
 };
 
 const std::array<const char*, 5> WarningTexts = {
-    "High DC-Bus Voltage Warning.",
-    "Low DC-Bus Voltage Warning.",
-    "Motor load above 100% Warning.",
-    "Warning, Powerstage temperature above 65'C.",
+    "High DC-Bus Voltage Warning.",     "Low DC-Bus Voltage Warning.",
+    "Motor load above 100% Warning.",   "Warning, Powerstage temperature above 65'C.",
     "EEPROM memory r/w retry warning.",
 };
 

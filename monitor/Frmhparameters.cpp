@@ -1,12 +1,12 @@
 #include "monitor/Frmhparameters.h"
 
+#include "comm/Thmodcomm.h"
 #include "core/DecimalText.h"
+#include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/Pictures.h"
-#include "comm/Thmodcomm.h"
 #include "windowkit/WriteValue.h"
-#include "core/UserPrompts.h"
 
 #include <QChart>
 #include <QChartView>
@@ -23,8 +23,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 using namespace MonitorLogic;
@@ -257,9 +257,9 @@ void TfrmParams::FillList()
         groups[static_cast<std::size_t>(g)] = header;
     }
     for (const Row& row : rows) {
-        auto* item = new QTreeWidgetItem(groups[static_cast<std::size_t>(row.group)],
-                                         {QString(), QString::fromLatin1(image.RegisterImage[row.reg].Name),
-                                          QStringLiteral("-na-")});
+        auto* item = new QTreeWidgetItem(
+            groups[static_cast<std::size_t>(row.group)],
+            {QString(), QString::fromLatin1(image.RegisterImage[row.reg].Name), QStringLiteral("-na-")});
         item->setIcon(ColumnIcon, ListImage(row.icon));
         rowItems.push_back(item);
     }

@@ -1,7 +1,7 @@
 #include "monitor/MonitorLogic.h"
 
-#include "core/DecimalText.h"
 #include "comm/RegisterImage.h"
+#include "core/DecimalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +36,8 @@ int GroupOf(std::uint32_t reg)
 QString GroupHeader(int group)
 {
     static const char* const headers[GroupCount] = {
-        "Monitor - Status", "Monitor - Motion", "Monitor - Commutation", "Monitor - Powerstage",
-        "Monitor - PID Regulators",
+        "Monitor - Status",     "Monitor - Motion",         "Monitor - Commutation",
+        "Monitor - Powerstage", "Monitor - PID Regulators",
     };
     return group >= 0 && group < GroupCount ? QString::fromLatin1(headers[group]) : QString();
 }
@@ -75,7 +75,7 @@ int RegisterNamed(const TRegisterImage& image, const QString& name)
 
 QStringList RefreshRateTexts()
 {
-    return {QStringLiteral("Max"), QStringLiteral("0.25 s"), QStringLiteral("0.5 s"),
+    return {QStringLiteral("Max"),   QStringLiteral("0.25 s"), QStringLiteral("0.5 s"),
             QStringLiteral("1.0 s"), QStringLiteral("5 s"),    QStringLiteral("10 s")};
 }
 

@@ -1,8 +1,8 @@
 #include "params/Frmhconfigload.h"
 
+#include "comm/Thmodcomm.h"
 #include "core/GuiThreadCall.h"
 #include "params/ParameterFormat.h"
-#include "comm/Thmodcomm.h"
 #include "params/UploadPictures.h"
 #include "params/UploadWorker.h"
 
@@ -20,8 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfrmCfgLoad::TfrmCfgLoad(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TfrmCfgLoad::TfrmCfgLoad(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmCfgLoad"));
     setWindowTitle(QStringLiteral("Uploading Configuration to Servo Drive..."));
@@ -129,8 +128,7 @@ void TfrmCfgLoad::ShowStep()
     if (!Worker->StepOk)
         ++ErrorCount;
     const int image = Worker->StepOk ? DoneImage : FailedImage;
-    auto* row = new QTreeWidgetItem(
-        QStringList{QString(), QString::number(Worker->StepRegister), Worker->StepText});
+    auto* row = new QTreeWidgetItem(QStringList{QString(), QString::number(Worker->StepRegister), Worker->StepText});
     row->setIcon(0, lvImages[image]);
     row->setData(0, ImageRole, image);
     lvReport->addTopLevelItem(row);

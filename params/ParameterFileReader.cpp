@@ -1,7 +1,7 @@
 #include "params/ParameterFileReader.h"
 
-#include "params/ParameterFormat.h"
 #include "core/Ridaroviregisters.h"
+#include "params/ParameterFormat.h"
 
 #include <QFile>
 
@@ -57,8 +57,8 @@ bool TParameterFileReader::ReadHeader()
 
 std::optional<QString> TParameterFileReader::RegisterText(int group, const char* registerName) const
 {
-    const QDomElement groupElement = document.documentElement().firstChildElement(
-        ParameterFile::ElementName(RegisterMap::Groups[group].Name));
+    const QDomElement groupElement =
+        document.documentElement().firstChildElement(ParameterFile::ElementName(RegisterMap::Groups[group].Name));
     if (groupElement.isNull())
         return std::nullopt;
     const QDomElement registerElement = groupElement.firstChildElement(ParameterFile::ElementName(registerName));

@@ -1,8 +1,8 @@
 #include "params/SaveParameters.h"
 
-#include "params/ParameterFileWriter.h"
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
+#include "params/ParameterFileWriter.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -11,9 +11,8 @@ namespace {
 
 [[noreturn]] void Fail(const QString& fileName, const QString& reason)
 {
-    throw ParameterFileError(QStringLiteral("Cannot write the parameter file \"%1\": %2")
-                                 .arg(fileName, reason)
-                                 .toStdString());
+    throw ParameterFileError(
+        QStringLiteral("Cannot write the parameter file \"%1\": %2").arg(fileName, reason).toStdString());
 }
 
 // Through a temporary file renamed at the end, so a failure half way leaves
@@ -39,7 +38,6 @@ bool SaveParameters(TThModComm& comm, const QString& fileName, const QLocale& lo
             return false;
     }
     WriteFile(fileName, ParameterFile::DocumentText(comm, moment, locale));
-    ShowUserMessage(QStringLiteral("Parameters saved successfully."), QStringLiteral("Info"),
-                    MessageIcon::Information);
+    ShowUserMessage(QStringLiteral("Parameters saved successfully."), QStringLiteral("Info"), MessageIcon::Information);
     return true;
 }

@@ -1,11 +1,11 @@
 #include "params/UploadWorker.h"
 
-#include "params/Frmhconfigload.h"
+#include "comm/Thmodcomm.h"
 #include "core/GuiThreadCall.h"
+#include "core/UserPrompts.h"
+#include "params/Frmhconfigload.h"
 #include "params/ParameterFileReader.h"
 #include "params/ParameterFormat.h"
-#include "comm/Thmodcomm.h"
-#include "core/UserPrompts.h"
 
 #include <QFileInfo>
 

@@ -220,8 +220,7 @@ struct ControlServer::Impl {
 
 ControlServer::ControlServer(DriveSimulator& sim, std::string socketPath)
     : impl(std::make_unique<Impl>(sim, std::move(socketPath)))
-{
-}
+{}
 
 ControlServer::~ControlServer()
 {
@@ -247,7 +246,7 @@ bool ControlServer::Start(std::string* error)
     if (impl->path.empty() || impl->path.size() >= sizeof addr.sun_path)
         return fail("control socket path empty or longer than " + std::to_string(sizeof addr.sun_path - 1));
     std::memcpy(addr.sun_path, impl->path.c_str(), impl->path.size() + 1);
-    struct stat st{};
+    struct stat st {};
     if (lstat(impl->path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return fail(impl->path + " exists and is not a socket");

@@ -16,8 +16,8 @@ namespace {
 
 constexpr double AngleScale = 0.01100917437;  // degrees per raw unit of 1025, 1026, 1028
 constexpr double CurrentScale = 0.00390625;
-constexpr double MotionPeriodS = 8.0;      // the reference velocity is a sine of this period
-constexpr double FollowingLagS = 0.004;    // the encoder lags the reference by this much
+constexpr double MotionPeriodS = 8.0;    // the reference velocity is a sine of this period
+constexpr double FollowingLagS = 0.004;  // the encoder lags the reference by this much
 constexpr double TempTimeConstantS = 90.0;
 
 // Hall patterns (C B A) for the six 60-degree electrical sectors from 0 degrees.
@@ -83,19 +83,19 @@ void DriveModel::SetDefaults(std::uint16_t signature)
     // Config - Misc
     regs[2010] = 1;  // CAN node ID
     // Config - Motor
-    regs[2100] = 6;     // PMSM AC motor
-    regs[2101] = 250;   // rated current 2.50 A
-    regs[2102] = 48;    // rated voltage
-    regs[2103] = 120;   // inductance 1.20 mH
-    regs[2104] = 25000; // resistance 250.00 mOhm
-    regs[2105] = 3000;  // rated speed
-    regs[2106] = 4;     // pole pairs
-    regs[2107] = 12;    // 0.12 Nm/A
-    regs[2108] = 35;    // rotor inertia 0.35
+    regs[2100] = 6;      // PMSM AC motor
+    regs[2101] = 250;    // rated current 2.50 A
+    regs[2102] = 48;     // rated voltage
+    regs[2103] = 120;    // inductance 1.20 mH
+    regs[2104] = 25000;  // resistance 250.00 mOhm
+    regs[2105] = 3000;   // rated speed
+    regs[2106] = 4;      // pole pairs
+    regs[2107] = 12;     // 0.12 Nm/A
+    regs[2108] = 35;     // rotor inertia 0.35
     // Config - Feedback
-    regs[2200] = 0;      // incremental encoder
-    Set32(2201, 2500);   // pulses per revolution
-    regs[2203] = 0;      // no negation
+    regs[2200] = 0;     // incremental encoder
+    Set32(2201, 2500);  // pulses per revolution
+    regs[2203] = 0;     // no negation
     // Config - Commutation
     regs[2300] = 0;
     regs[2301] = 0;
@@ -225,8 +225,8 @@ void DriveModel::Advance(Clock::time_point now)
     // Currents: friction, acceleration and a little torque ripple.
     double iq = 0.0, id = 0.0;
     if (running) {
-        iq = 0.3 * std::tanh(encVel / 20.0) + 0.0008 * refAcc +
-             0.03 * std::sin(6.0 * elec * std::numbers::pi / 180.0) + Noise(0.02);
+        iq = 0.3 * std::tanh(encVel / 20.0) + 0.0008 * refAcc + 0.03 * std::sin(6.0 * elec * std::numbers::pi / 180.0) +
+             Noise(0.02);
         id = Noise(0.03);
     }
     const double theta = elec * std::numbers::pi / 180.0;
@@ -297,12 +297,24 @@ void DriveModel::RefreshIo()
 
         const std::uint16_t out = regs[RegOutputConfigFirst + i];
         switch (out & 0x7FFF) {
-        case 0: level = alarm; break;       // Alarm
-        case 2: level = warning; break;     // Warning
-        case 3: level = inPosition; break;  // On Position
-        case 4: level = running; break;     // Brake (released while running)
-        case 5: level = true; break;        // Always On
-        default: level = false; break;      // Home Sync Out, Always Off, unknown
+        case 0:
+            level = alarm;
+            break;  // Alarm
+        case 2:
+            level = warning;
+            break;  // Warning
+        case 3:
+            level = inPosition;
+            break;  // On Position
+        case 4:
+            level = running;
+            break;  // Brake (released while running)
+        case 5:
+            level = true;
+            break;  // Always On
+        default:
+            level = false;
+            break;  // Home Sync Out, Always Off, unknown
         }
         if (out & 0x8000)
             level = !level;

@@ -120,8 +120,8 @@ struct DriveSimulator::Impl {
 
     int wakeFd = -1;
     std::thread thread;
-    std::atomic<bool> started{false};   // changed by Start and Stop only
-    std::atomic<bool> stopping{true};   // set under opMutex
+    std::atomic<bool> started{false};  // changed by Start and Stop only
+    std::atomic<bool> stopping{true};  // set under opMutex
 
     // Unplug and Replug are carried out by the serving thread.
     enum Op { OpNone, OpUnplug, OpReplug };
@@ -159,7 +159,7 @@ struct DriveSimulator::Impl {
 bool DriveSimulator::Impl::PointLink(const std::string& target, std::string* error) const
 {
     const std::string& link = options.linkPath;
-    struct stat st{};
+    struct stat st {};
     if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         if (error)
             *error = link + " exists and is not a symbolic link";
@@ -573,8 +573,7 @@ void DriveSimulator::Impl::Send(const std::vector<std::uint8_t>& frame, timespec
     lineFree = AddNs(start, static_cast<long long>(frame.size()) * CharNs + GapNs);
     for (std::size_t i = 0; i < frame.size(); ++i) {
         const timespec at = AddNs(start, static_cast<long long>(i + 1) * CharNs);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
         if (!WriteAll(&frame[i], 1))
             return;
     }

@@ -156,7 +156,8 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     control.Stop();
     drive.Stop();
-    std::printf("ridarovi-drive-sim: stopped by %s\n",
-                signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+    std::printf("ridarovi-drive-sim: stopped by %s\n", signal == SIGINT   ? "SIGINT"
+                                                       : signal == SIGHUP ? "SIGHUP"
+                                                                          : "SIGTERM");
     return 0;
 }

@@ -2,9 +2,9 @@
 // comes to the link's limit, with three parameter monitors open and one of
 // them plotting at "Max"; and how long the tool takes from start to online.
 // Runs against the simulated drive with wire timing (115200 baud, 8E1).
-#include "sim/DriveSimulator.h"
-#include "monitor/Frmhparameters.h"
 #include "app/Mainform.h"
+#include "monitor/Frmhparameters.h"
+#include "sim/DriveSimulator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,15 +12,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>

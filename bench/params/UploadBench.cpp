@@ -9,18 +9,18 @@
 // window never shown (the worker's hand-offs without painting), the writes
 // made straight from one thread (the link alone), and the upload while the
 // Monitor group is polled back to back as the main window does.
-#include "tests/support/ConnectionDoubles.h"
+#include "comm/Thmodcomm.h"
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
-#include "tests/support/SimulatedPorts.h"
-#include "comm/Thmodcomm.h"
 #include "params/UploadWorker.h"
+#include "tests/support/ConnectionDoubles.h"
+#include "tests/support/SimulatedPorts.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -33,8 +33,8 @@
 namespace {
 
 // Wire time of the upload's transactions at 115200 baud, 11 bits a character.
-constexpr double SingleWriteMs = 2.196;    // function 6: 8 + 8 bytes and two 3.5-character gaps
-constexpr double DoubleWriteMs = 2.674;    // function 16 with two words: 13 + 8 bytes
+constexpr double SingleWriteMs = 2.196;        // function 6: 8 + 8 bytes and two 3.5-character gaps
+constexpr double DoubleWriteMs = 2.674;        // function 16 with two words: 13 + 8 bytes
 constexpr double SingleWritesLimitMs = 164.7;  // 75 single writes
 constexpr double Goal = 1.25;
 
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     RecordingOwner owner;
     auto comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
     comm->start();
-    if (!WaitUntil([&] { return !owner.notifications.empty(); }, 30000) || !owner.notifications.back() || !comm->ReadGroup(GroupMonitor)) {
+    if (!WaitUntil([&] { return !owner.notifications.empty(); }, 30000) || !owner.notifications.back() ||
+        !comm->ReadGroup(GroupMonitor)) {
         std::fprintf(stderr, "no connection to the simulated drive\n");
         return 1;
     }

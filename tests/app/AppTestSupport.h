@@ -9,6 +9,7 @@
 #include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>

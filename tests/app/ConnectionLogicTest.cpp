@@ -30,18 +30,16 @@ TEST_P(ConnectionChangeTest, FollowsTheStateTable)
     EXPECT_EQ(change.errorText, c.error != nullptr ? QString::fromUtf8(c.error) : QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ConnectionChangeTest,
-    ::testing::Values(
-        ChangeCase{Connecting, true, Online, true, false, nullptr},
-        ChangeCase{Connecting, false, Offline, false, true,
-                   "MODBUS-RTU Connection failed!\nCheck cable and powersupply\n"
-                   "Download user manual from http://www.dizudi.com"},
-        ChangeCase{Online, false, Offline, false, true, "Connection Lost."},
-        ChangeCase{Closing, true, Closing, false, false, nullptr},
-        ChangeCase{Closing, false, Offline, false, true, nullptr},
-        // The second notification of a failed scan finds the window offline.
-        ChangeCase{Offline, false, Offline, false, true, nullptr}));
+INSTANTIATE_TEST_SUITE_P(States, ConnectionChangeTest,
+                         ::testing::Values(ChangeCase{Connecting, true, Online, true, false, nullptr},
+                                           ChangeCase{Connecting, false, Offline, false, true,
+                                                      "MODBUS-RTU Connection failed!\nCheck cable and powersupply\n"
+                                                      "Download user manual from http://www.dizudi.com"},
+                                           ChangeCase{Online, false, Offline, false, true, "Connection Lost."},
+                                           ChangeCase{Closing, true, Closing, false, false, nullptr},
+                                           ChangeCase{Closing, false, Offline, false, true, nullptr},
+                                           // The second notification of a failed scan finds the window offline.
+                                           ChangeCase{Offline, false, Offline, false, true, nullptr}));
 
 struct IndicatorCase {
     ConnectionState state;

@@ -1,24 +1,23 @@
 // The main window against a simulated drive, through the real communication thread.
 #include "app/AboutBox.h"
-#include "tests/app/AppTestSupport.h"
 #include "app/DesktopOpen.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
 #include <QChart>
-#include <QLineSeries>
 #include <QFile>
-#include <algorithm>
+#include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
-const QStringList DriveActions = {"LoadParms",   "SaveParms",     "ShowMonitor",     "ShowJog",
-                                  "ShowAlarms",  "ShowPIDTuning", "ShowMotorParams", "ShowIOAssign",
-                                  "ShowAdvanced", "EEpromSave"};
+const QStringList DriveActions = {"LoadParms",     "SaveParms",       "ShowMonitor",  "ShowJog",      "ShowAlarms",
+                                  "ShowPIDTuning", "ShowMotorParams", "ShowIOAssign", "ShowAdvanced", "EEpromSave"};
 
 const QString FailedText = QStringLiteral(
     "MODBUS-RTU Connection failed!\nCheck cable and powersupply\nDownload user manual from http://www.dizudi.com");
@@ -234,8 +233,8 @@ TEST_F(MainWindowTest, ThreeMonitorsAtMostAndFreedSlotsAreReused)
     QStringList items;
     for (QAction* item : windowMenu->actions())
         items << item->text();
-    EXPECT_EQ(items.mid(5), QStringList({"", "&1 Parameters Monitor [0]", "&2 Parameters Monitor [1]",
-                                         "&3 Parameters Monitor [2]"}));
+    EXPECT_EQ(items.mid(5),
+              QStringList({"", "&1 Parameters Monitor [0]", "&2 Parameters Monitor [1]", "&3 Parameters Monitor [2]"}));
 
     CloseChild(mainForm->Monitor(0));
     EXPECT_EQ(mainForm->Monitor(0), nullptr);
@@ -288,10 +287,11 @@ TEST_F(MainWindowTest, SettingsWithoutMonitor2AreResetWhenItOpens)
     {
         QFile file(QStringLiteral("Configuration/config.xml"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<Dizudi_RIDAroviManager>"
-                   "<frmParameters WindowNum=\"0\"><StepsPerUnit>123</StepsPerUnit></frmParameters>"
-                   "<frmParameters WindowNum=\"1\"><StepsPerUnit>456</StepsPerUnit></frmParameters>"
-                   "</Dizudi_RIDAroviManager>");
+        file.write(
+            "<Dizudi_RIDAroviManager>"
+            "<frmParameters WindowNum=\"0\"><StepsPerUnit>123</StepsPerUnit></frmParameters>"
+            "<frmParameters WindowNum=\"1\"><StepsPerUnit>456</StepsPerUnit></frmParameters>"
+            "</Dizudi_RIDAroviManager>");
     }
     ASSERT_TRUE(StartOnline());
     EXPECT_EQ(OpenMonitor().StepsPerUnit(), 123.0);
@@ -315,9 +315,9 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
     QStringList buttons;
     for (QAction* action : toolBar->actions())
         buttons << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
-    EXPECT_EQ(buttons, QStringList({"Connect", "LoadParms", "SaveParms", "EEpromSave", "|", "ShowMonitor",
-                                    "FastScope", "ShowJog", "|", "ShowAlarms", "|", "ShowPIDTuning",
-                                    "ShowMotorParams", "ShowIOAssign", "ShowAdvanced", "|"}));
+    EXPECT_EQ(buttons, QStringList({"Connect", "LoadParms", "SaveParms", "EEpromSave", "|", "ShowMonitor", "FastScope",
+                                    "ShowJog", "|", "ShowAlarms", "|", "ShowPIDTuning", "ShowMotorParams",
+                                    "ShowIOAssign", "ShowAdvanced", "|"}));
     for (const char* name : {"tbtEEPSave", "tbtMonitor", "tbtFastScope", "tbtJog", "tbtAlarms", "tbtPIDTuning",
                              "tbtMotorParams", "tbtIOAssign", "tbtAdvanced"}) {
         auto* button = toolBar->findChild<QToolButton*>(QString::fromLatin1(name));

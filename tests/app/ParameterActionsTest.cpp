@@ -1,15 +1,15 @@
 // The main window's Save Parameters, Load Parameters and EEPROM actions
 // against a simulated drive, with the dialogs answered by the test.
-#include "tests/params/DriveHarness.h"
-#include "params/Frmhconfigload.h"
 #include "app/ParameterActions.h"
-#include "tests/params/QtPrinting.h"
-#include "tests/support/RecordingPrompts.h"
+#include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
+#include "tests/params/DriveHarness.h"
+#include "tests/params/QtPrinting.h"
 #include "tests/params/TestFiles.h"
+#include "tests/support/RecordingPrompts.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace {
 

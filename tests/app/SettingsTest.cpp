@@ -1,9 +1,9 @@
 #include "app/AppSettings.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -91,8 +91,9 @@ TEST_F(SettingsFileTest, RealValuesAreStoredInShortestForm)
 
 TEST_F(SettingsFileTest, OtherContentIsKeptAndWrittenBack)
 {
-    WriteConfig("<Other><frmParameters WindowNum=\"0\"><StepsPerUnit>12</StepsPerUnit></frmParameters>"
-                "<Extra note=\"x\">kept</Extra></Other>");
+    WriteConfig(
+        "<Other><frmParameters WindowNum=\"0\"><StepsPerUnit>12</StepsPerUnit></frmParameters>"
+        "<Extra note=\"x\">kept</Extra></Other>");
     TAppSettings settings(dir.path());
     settings.Load();
     EXPECT_EQ(settings.MonitorStepsElement(0).text(), QStringLiteral("12"));
@@ -122,25 +123,28 @@ TEST_P(BrokenEntryTest, ResetsTheWholeDocument)
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, BrokenEntryTest,
-    ::testing::Values(
-        BrokenEntryCase{"NoWindowNum2", "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
-                                        "</frmParameters><frmParameters WindowNum=\"1\"><StepsPerUnit>8"
-                                        "</StepsPerUnit></frmParameters></R>"},
-        BrokenEntryCase{"EmptySteps", "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
+    ::testing::Values(BrokenEntryCase{"NoWindowNum2",
+                                      "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
+                                      "</frmParameters><frmParameters WindowNum=\"1\"><StepsPerUnit>8"
+                                      "</StepsPerUnit></frmParameters></R>"},
+                      BrokenEntryCase{"EmptySteps",
+                                      "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
                                       "</frmParameters><frmParameters WindowNum=\"2\"><StepsPerUnit/>"
                                       "</frmParameters></R>"},
-        BrokenEntryCase{"NoStepsChild", "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
-                                        "</frmParameters><frmParameters WindowNum=\"2\"/></R>"},
-        BrokenEntryCase{"NotXml", "this is not xml"}),
+                      BrokenEntryCase{"NoStepsChild",
+                                      "<R><frmParameters WindowNum=\"0\"><StepsPerUnit>7</StepsPerUnit>"
+                                      "</frmParameters><frmParameters WindowNum=\"2\"/></R>"},
+                      BrokenEntryCase{"NotXml", "this is not xml"}),
     [](const ::testing::TestParamInfo<BrokenEntryCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsLookup, FirstMatchingEntryDecides)
 {
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(QStringLiteral("<R><frmParameters><StepsPerUnit>1</StepsPerUnit></frmParameters>"
-                                              "<frmParameters WindowNum=\"1\"><StepsPerUnit>2</StepsPerUnit>"
-                                              "</frmParameters><frmParameters WindowNum=\"1\"><StepsPerUnit>3"
-                                              "</StepsPerUnit></frmParameters></R>")));
+    ASSERT_TRUE(
+        doc.setContent(QStringLiteral("<R><frmParameters><StepsPerUnit>1</StepsPerUnit></frmParameters>"
+                                      "<frmParameters WindowNum=\"1\"><StepsPerUnit>2</StepsPerUnit>"
+                                      "</frmParameters><frmParameters WindowNum=\"1\"><StepsPerUnit>3"
+                                      "</StepsPerUnit></frmParameters></R>")));
     EXPECT_EQ(FindMonitorStepsElement(doc.documentElement(), 1).text(), QStringLiteral("2"));
     EXPECT_TRUE(FindMonitorStepsElement(doc.documentElement(), 0).isNull());
 }

@@ -3,10 +3,10 @@
 // stopped and waited for before the simulators go away.
 #pragma once
 
+#include "comm/Thmodcomm.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"
-#include "comm/Thmodcomm.h"
 #include "tests/support/WaitUntil.h"
 
 #include <memory>

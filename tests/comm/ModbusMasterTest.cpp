@@ -52,17 +52,17 @@ TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
     ASSERT_EQ(MBMSetTimeouts(link, MBMServeTimeouts), 0);
     const std::uint16_t pair[2] = {4000, 0};
 
-    EXPECT_EQ(ReadMonitor(link), 0);                                      // 8 out, 99 in
+    EXPECT_EQ(ReadMonitor(link), 0);  // 8 out, 99 in
     Drive().InjectFault(sim::FaultKind::NoReply);
-    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, time-out
+    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, time-out
     Drive().InjectFault(sim::FaultKind::HalfFrame);
-    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, time-out
+    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, time-out
     Drive().InjectFault(sim::FaultKind::BadChecksum);
-    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, checksum error
-    EXPECT_EQ(eMBMWriteSingleRegister(link, 1, 2101, 48), 0);             // 8 out, 8 in
-    EXPECT_EQ(eMBMWriteMultipleRegisters(link, 1, 2200, 2, pair), 0);     // 13 out, 8 in
+    EXPECT_NE(ReadMonitor(link), 0);                                   // 8 out, checksum error
+    EXPECT_EQ(eMBMWriteSingleRegister(link, 1, 2101, 48), 0);          // 8 out, 8 in
+    EXPECT_EQ(eMBMWriteMultipleRegisters(link, 1, 2200, 2, pair), 0);  // 13 out, 8 in
     Drive().InjectFault(sim::FaultKind::ExceptionReply);
-    EXPECT_NE(ReadMonitor(link), 0);                                      // 8 out, 5 in
+    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, 5 in
 
     LinkStatistics counters;
     ASSERT_EQ(eMBMGetStatistics(link, &counters), 0);

@@ -70,8 +70,7 @@ TEST_P(QueuedReadRetryTest, ElevenAttemptsThenTheConnectionEnds)
     EXPECT_TRUE(prompts.Texts().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, QueuedReadRetryTest,
-                         ::testing::Values(RetryCase{10, true}, RetryCase{11, false}),
+INSTANTIATE_TEST_SUITE_P(Faults, QueuedReadRetryTest, ::testing::Values(RetryCase{10, true}, RetryCase{11, false}),
                          [](const auto& info) {
                              return std::to_string(info.param.faults) + (info.param.served ? "Served" : "Lost");
                          });

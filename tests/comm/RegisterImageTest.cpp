@@ -83,18 +83,15 @@ TEST_P(EncodeRegisterCases, ProducesTheRawWords)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, EncodeRegisterCases,
-    ::testing::Values(EncodeCase{2101, 1.23, 123, 0},     // scale 0.01
-                      EncodeCase{2301, 2.25, 22, 0},      // extended precision: 22.4999.. -> 22
+    ::testing::Values(EncodeCase{2101, 1.23, 123, 0},  // scale 0.01
+                      EncodeCase{2301, 2.25, 22, 0},   // extended precision: 22.4999.. -> 22
                       EncodeCase{2101, 2.5, 250, 0},
                       EncodeCase{2301, -1.23, 0xFFF4, 0},  // -12.3 -> -12, not toward zero plus half
                       EncodeCase{2301, -12.3, static_cast<std::uint16_t>(-123), 0},
-                      EncodeCase{2301, -1.27, static_cast<std::uint16_t>(-13), 0},  // -12.7 -> -13
-                      EncodeCase{2301, -0.04, 0, 0},
-                      EncodeCase{2301, -0.05, 0xFFFF, 0},  // half goes away from zero
-                      EncodeCase{2801, -1, 0xFFFF, 0xFFFF},
-                      EncodeCase{2801, -100000, 0x7960, 0xFFFE},
-                      EncodeCase{2617, 4000000000.0, 0x2800, 0xEE6B},
-                      EncodeCase{2109, -200, 0xFF38, 0},
+                      EncodeCase{2301, -1.27, static_cast<std::uint16_t>(-13), 0},        // -12.7 -> -13
+                      EncodeCase{2301, -0.04, 0, 0}, EncodeCase{2301, -0.05, 0xFFFF, 0},  // half goes away from zero
+                      EncodeCase{2801, -1, 0xFFFF, 0xFFFF}, EncodeCase{2801, -100000, 0x7960, 0xFFFE},
+                      EncodeCase{2617, 4000000000.0, 0x2800, 0xEE6B}, EncodeCase{2109, -200, 0xFF38, 0},
                       EncodeCase{2010, 65535, 0xFFFF, 0}));
 
 TEST_F(RegisterImageTest, EncodeUnscaledRealRounds)

@@ -3,8 +3,8 @@
 // back exactly as it was read.
 #include "comm/RegisterImage.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
+#include <QLocale>
 
 #include <set>
 

@@ -1,9 +1,9 @@
 // Which device stands behind a port number.
 #include "comm/SerialPorts.h"
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QtGlobal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,15 +34,13 @@ INSTANTIATE_TEST_SUITE_P(Lists, SerialPortListTest,
                          ::testing::Values(ListedPort{"/dev/a:/dev/b", 1, "/dev/a"},
                                            ListedPort{"/dev/a:/dev/b", 2, "/dev/b"},
                                            ListedPort{"/dev/a::/dev/c", 2, ""},
-                                           ListedPort{"/dev/a::/dev/c", 3, "/dev/c"},
-                                           ListedPort{"/dev/a", 2, ""},
-                                           ListedPort{"/dev/a", 0, ""},
-                                           ListedPort{"", 1, ""}));
+                                           ListedPort{"/dev/a::/dev/c", 3, "/dev/c"}, ListedPort{"/dev/a", 2, ""},
+                                           ListedPort{"/dev/a", 0, ""}, ListedPort{"", 1, ""}));
 
 TEST(SerialDeviceOrderTest, UsbThenAcmThenOnBoardEachInNumericOrder)
 {
-    const std::vector<std::string> listing = {"ttyS10", "ttyS2",   "ttyUSB10", "console", "ttyACM0", "ttyUSB2",
-                                              "ttyUSB", "tty5",    "ttySAC0",  "ttyS0",   "ttyACM1x"};
+    const std::vector<std::string> listing = {"ttyS10", "ttyS2", "ttyUSB10", "console", "ttyACM0", "ttyUSB2",
+                                              "ttyUSB", "tty5",  "ttySAC0",  "ttyS0",   "ttyACM1x"};
 
     EXPECT_EQ(OrderSerialDevices(listing),
               (std::vector<std::string>{"ttyUSB2", "ttyUSB10", "ttyACM0", "ttyS0", "ttyS2", "ttyS10"}));

@@ -46,8 +46,8 @@ TEST_P(StalePollTest, EveryDecodedPollCarriesTheNewestTag)
         const std::uint16_t decoded = c.RawRegisters[Tag];
         const std::uint16_t served = Drive().Register(Tag);
         if (decoded <= previous || decoded != served)
-            stale.push_back("poll " + std::to_string(poller.polls) + ": tag " + std::to_string(decoded) +
-                            " after " + std::to_string(previous) + ", drive served " + std::to_string(served));
+            stale.push_back("poll " + std::to_string(poller.polls) + ": tag " + std::to_string(decoded) + " after " +
+                            std::to_string(previous) + ", drive served " + std::to_string(served));
         previous = decoded;
     };
     ASSERT_TRUE(poller.Start(*comm));

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"Scaled16Bit", 2101, [](RegisterEntry& e) { e.RValue = 2.5; }, {6, 2101, {250}}},
         WriteCase{"Signed32Bit", 2801, [](RegisterEntry& e) { e.IValue = -2; }, {16, 2801, {0xFFFE, 0xFFFF}}},
-        WriteCase{"Unsigned32Bit", 2201, [](RegisterEntry& e) { e.UValue = 0x00012345; },
-                  {16, 2201, {0x2345, 0x0001}}}),
+        WriteCase{
+            "Unsigned32Bit", 2201, [](RegisterEntry& e) { e.UValue = 0x00012345; }, {16, 2201, {0x2345, 0x0001}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncOperationsTest, WriteToAReadOnlyRegisterIsRefusedAndSendsNothing)
@@ -163,7 +163,6 @@ TEST_F(SyncOperationsTest, LinkStatisticsCountAKnownSequenceExactly)
     EXPECT_EQ(comm->Statistics.PacketsSent, 0u);
     EXPECT_EQ(comm->Statistics.BytesReceived, 0u);
 }
-
 
 struct SyncFaultCase {
     const char* name;

@@ -101,23 +101,16 @@ TEST_P(RegisterGroups, MatchTheDrive)
     EXPECT_EQ(DescribedRegistersIn(c.index), c.described);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllGroups, RegisterGroups,
-                         ::testing::Values(GroupCase{0, "Alarm History", 800, 14, 0},
-                                           GroupCase{1, "Monitor", 1000, 46, 40},
-                                           GroupCase{2, "Config - Misc", 2010, 1, 1},
-                                           GroupCase{3, "Config - Motor", 2100, 12, 12},
-                                           GroupCase{4, "Config - Feedback", 2200, 4, 3},
-                                           GroupCase{5, "Config - Commutation", 2300, 2, 2},
-                                           GroupCase{6, "Config - Reference", 2400, 4, 4},
-                                           GroupCase{7, "Config - Powerstage", 2500, 9, 9},
-                                           GroupCase{8, "Config - PID", 2600, 19, 18},
-                                           GroupCase{9, "Config - Auto Tune", 2700, 5, 5},
-                                           GroupCase{10, "Config - Motion", 2800, 7, 6},
-                                           GroupCase{11, "Config - InOut", 2900, 16, 16},
-                                           GroupCase{12, "Command - Manual I/O", 4000, 4, 4},
-                                           GroupCase{13, "Command - Motion", 4100, 6, 0},
-                                           GroupCase{14, "Command - Special", 10000, 4, 4},
-                                           GroupCase{15, "FastScope", 5000, 108, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    AllGroups, RegisterGroups,
+    ::testing::Values(GroupCase{0, "Alarm History", 800, 14, 0}, GroupCase{1, "Monitor", 1000, 46, 40},
+                      GroupCase{2, "Config - Misc", 2010, 1, 1}, GroupCase{3, "Config - Motor", 2100, 12, 12},
+                      GroupCase{4, "Config - Feedback", 2200, 4, 3}, GroupCase{5, "Config - Commutation", 2300, 2, 2},
+                      GroupCase{6, "Config - Reference", 2400, 4, 4}, GroupCase{7, "Config - Powerstage", 2500, 9, 9},
+                      GroupCase{8, "Config - PID", 2600, 19, 18}, GroupCase{9, "Config - Auto Tune", 2700, 5, 5},
+                      GroupCase{10, "Config - Motion", 2800, 7, 6}, GroupCase{11, "Config - InOut", 2900, 16, 16},
+                      GroupCase{12, "Command - Manual I/O", 4000, 4, 4}, GroupCase{13, "Command - Motion", 4100, 6, 0},
+                      GroupCase{14, "Command - Special", 10000, 4, 4}, GroupCase{15, "FastScope", 5000, 108, 0}));
 
 TEST(RegisterMap, EveryDescribedRegisterButTheAccessPasswordIsInAGroup)
 {

@@ -28,27 +28,24 @@ TEST_P(ValueTextOfRegister, ShowsTheDecodedValue)
     EXPECT_EQ(text.toStdString(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, ValueTextOfRegister,
-    ::testing::Values(ValueTextCase{1000, 0x0123, 0, "1.23"},          // firmware version
-                      ValueTextCase{1000, 0x021A, 0, "2.110"},         // minor nibble above 9
-                      ValueTextCase{1000, 0x0105, 0, "1.05"},
-                      ValueTextCase{1000, 0x0A00, 0, "10.00"},
-                      ValueTextCase{1001, 101, 0, "Running"},
-                      ValueTextCase{1001, 2, 0, "Unknown?"},
-                      ValueTextCase{1002, 0, 0, "0x0000"},
-                      ValueTextCase{1002, 0x41, 0, "0x0041"},
-                      ValueTextCase{1002, 0, 1, "0x10000"},            // alarm bit 16 widens the text
-                      ValueTextCase{1004, 17, 0, "17 "},                // warnings shown in decimal
-                      ValueTextCase{1006, 5, 0, "(b)-00000101"},
-                      ValueTextCase{1007, 0x1FF, 0, "(b)-11111111"},    // bit 8 is not shown
-                      ValueTextCase{1029, 5, 0, "C_A"},
-                      ValueTextCase{1029, 0, 0, "___"},
-                      ValueTextCase{1029, 2, 0, "_B_"},
-                      ValueTextCase{1015, 0xFFFF, 0, "-0.25 [rpm]"},   // real, scale 0.25
-                      ValueTextCase{1011, 0xFF38, 0xFFFF, "-200 [pulses]"},
-                      ValueTextCase{1045, 3, 0, "3 "},                  // unitless keeps its blank
-                      ValueTextCase{1009, 24 * 256, 0, "24.00 [V]"}));
+INSTANTIATE_TEST_SUITE_P(Registers, ValueTextOfRegister,
+                         ::testing::Values(ValueTextCase{1000, 0x0123, 0, "1.23"},   // firmware version
+                                           ValueTextCase{1000, 0x021A, 0, "2.110"},  // minor nibble above 9
+                                           ValueTextCase{1000, 0x0105, 0, "1.05"},
+                                           ValueTextCase{1000, 0x0A00, 0, "10.00"},
+                                           ValueTextCase{1001, 101, 0, "Running"},
+                                           ValueTextCase{1001, 2, 0, "Unknown?"}, ValueTextCase{1002, 0, 0, "0x0000"},
+                                           ValueTextCase{1002, 0x41, 0, "0x0041"},
+                                           ValueTextCase{1002, 0, 1, "0x10000"},  // alarm bit 16 widens the text
+                                           ValueTextCase{1004, 17, 0, "17 "},     // warnings shown in decimal
+                                           ValueTextCase{1006, 5, 0, "(b)-00000101"},
+                                           ValueTextCase{1007, 0x1FF, 0, "(b)-11111111"},  // bit 8 is not shown
+                                           ValueTextCase{1029, 5, 0, "C_A"}, ValueTextCase{1029, 0, 0, "___"},
+                                           ValueTextCase{1029, 2, 0, "_B_"},
+                                           ValueTextCase{1015, 0xFFFF, 0, "-0.25 [rpm]"},  // real, scale 0.25
+                                           ValueTextCase{1011, 0xFF38, 0xFFFF, "-200 [pulses]"},
+                                           ValueTextCase{1045, 3, 0, "3 "},  // unitless keeps its blank
+                                           ValueTextCase{1009, 24 * 256, 0, "24.00 [V]"}));
 
 TEST(ValueText, RegisterWithoutDescriptorShowsZero)
 {
@@ -61,9 +58,14 @@ TEST(ValueText, RegisterWithoutDescriptorShowsZero)
 TEST(StatusTexts, KnownAndUnknownCodes)
 {
     const std::pair<std::int32_t, const char*> known[] = {
-        {0, "Reset..."},   {1, "Initialization..."},  {100, "Ready"},
-        {101, "Running"},  {102, "Autotunning Active"}, {103, "Trajectory Planner"},
-        {104, "Free PWM Mode (DEBUG)"}, {800, "ALARM"},
+        {0, "Reset..."},
+        {1, "Initialization..."},
+        {100, "Ready"},
+        {101, "Running"},
+        {102, "Autotunning Active"},
+        {103, "Trajectory Planner"},
+        {104, "Free PWM Mode (DEBUG)"},
+        {800, "ALARM"},
     };
     QString text;
     for (const auto& [code, name] : known) {

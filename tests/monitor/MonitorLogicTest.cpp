@@ -1,5 +1,5 @@
-#include "monitor/MonitorLogic.h"
 #include "comm/RegisterImage.h"
+#include "monitor/MonitorLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +59,17 @@ TEST_P(RelativePositionTest, FormatsUserUnits)
     EXPECT_EQ(FormatRelativePosition(c.position, c.zero, c.steps), QString::fromLatin1(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readout, RelativePositionTest,
-    ::testing::Values(PositionCase{"AfterZero", 1200, 200, 400, "+2.5000"},
-                      PositionCase{"AtRest", 0, 0, 1000, "+0.0000"},
-                      PositionCase{"Negative", -200, 200, 400, "-1.0000"},
-                      PositionCase{"NoStepsPerUnit", 1200, 200, 0, "-.----"},
-                      PositionCase{"NoStepsAtZero", 0, 0, 0, "-.----"},
-                      // The 32-bit counter wraps; the difference wraps with it.
-                      PositionCase{"CounterWrap", -2147483647 - 1, 2147483647, 1, "+1.0000"}),
-    [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readout, RelativePositionTest,
+                         ::testing::Values(PositionCase{"AfterZero", 1200, 200, 400, "+2.5000"},
+                                           PositionCase{"AtRest", 0, 0, 1000, "+0.0000"},
+                                           PositionCase{"Negative", -200, 200, 400, "-1.0000"},
+                                           PositionCase{"NoStepsPerUnit", 1200, 200, 0, "-.----"},
+                                           PositionCase{"NoStepsAtZero", 0, 0, 0, "-.----"},
+                                           // The 32-bit counter wraps; the difference wraps with it.
+                                           PositionCase{"CounterWrap", -2147483647 - 1, 2147483647, 1, "+1.0000"}),
+                         [](const ::testing::TestParamInfo<PositionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(HallTraces, StackThreeDigitalSignals)
 {
@@ -114,7 +115,9 @@ TEST(MonitorList, UndefinedRegistersAreCountedNotListed)
 {
     int undefined = 0;
     const std::vector<Row> rows = BuildRows(
-        [](std::uint32_t reg) { return reg == 1003 ? AccessUndefined : reg == 1004 ? AccessHighWord : AccessReadOnly; },
+        [](std::uint32_t reg) { return reg == 1003   ? AccessUndefined
+                                       : reg == 1004 ? AccessHighWord
+                                                     : AccessReadOnly; },
         undefined);
     EXPECT_EQ(undefined, 1);
     EXPECT_EQ(rows.size(), 44u);

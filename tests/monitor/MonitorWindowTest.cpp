@@ -7,15 +7,15 @@
 #include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QChart>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QValueAxis>
 
 #include <map>
@@ -145,7 +145,8 @@ TEST_F(MonitorWindowTest, HallSensorsPlotThreeStackedTraces)
     const Levels want = expected.at(pattern);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return LastPoint(monitor, 0) == want.c && LastPoint(monitor, 1) == want.b && LastPoint(monitor, 2) == want.a;
+            return LastPoint(monitor, 0) == want.c && LastPoint(monitor, 1) == want.b &&
+                   LastPoint(monitor, 2) == want.a;
         },
         5000));
     for (int s = 0; s < 3; ++s)
@@ -183,8 +184,8 @@ TEST_F(MonitorWindowTest, SelectingARegisterTakesItsChartRangeAndClearsTraces)
     auto* autoScale = monitor.findChild<QCheckBox*>(QStringLiteral("cbAutoScale"));
     ASSERT_TRUE(autoScale->isChecked());
     autoScale->setChecked(false);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return monitor.ValueAxis()->min() == -25.0 && monitor.ValueAxis()->max() == 25.0; }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return monitor.ValueAxis()->min() == -25.0 && monitor.ValueAxis()->max() == 25.0; }, 5000));
 }
 
 TEST_F(MonitorWindowTest, ScaleEditsKeepTheRangeInOrder)
@@ -221,7 +222,7 @@ TEST_F(MonitorWindowTest, PositionReadoutInUserUnits)
     TfrmParams& monitor = OnlineMonitor();
     auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
     ASSERT_TRUE(WaitUntil([&] { return monitor.ZeroOffset() == 0 && readout->text() == QStringLiteral("+0.2000"); },
-                                5000))
+                          5000))
         << readout->text().toStdString();  // 200 pulses at the default 1000 steps per unit
 
     QTest::mouseClick(monitor.findChild<QPushButton*>(QStringLiteral("btnRelPosZero")), Qt::LeftButton);

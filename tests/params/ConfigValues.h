@@ -27,20 +27,34 @@ inline std::vector<ConfigValue> DistinctiveConfigValues()
             ++i;
             std::int32_t value = 0;
             switch (reg) {
-            case 2201: value = 131077; break;  // needs the high word
-            case 2301: value = -1234; break;   // -123.4 in the file
-            case 2617: value = static_cast<std::int32_t>(3000000000u); break;  // above the signed range
-            case 2801: value = -123456789; break;
-            case 2109: value = -300; break;
-            case 2110: value = 7; break;
-            case 2111: value = -45; break;
+            case 2201:
+                value = 131077;
+                break;  // needs the high word
+            case 2301:
+                value = -1234;
+                break;  // -123.4 in the file
+            case 2617:
+                value = static_cast<std::int32_t>(3000000000u);
+                break;  // above the signed range
+            case 2801:
+                value = -123456789;
+                break;
+            case 2109:
+                value = -300;
+                break;
+            case 2110:
+                value = 7;
+                break;
+            case 2111:
+                value = -45;
+                break;
             default:  // reals alternate in sign
                 value = d->Type == TypeUnsigned ? 1000 + 97 * i : (i % 2 == 0 ? 1 : -1) * (100 + 37 * i);
                 break;
             }
             const auto raw = static_cast<std::uint32_t>(value);
-            values.push_back({static_cast<std::uint16_t>(reg), d->Is32Bit == 1 ? raw : (raw & 0xFFFFu),
-                              d->Is32Bit == 1});
+            values.push_back(
+                {static_cast<std::uint16_t>(reg), d->Is32Bit == 1 ? raw : (raw & 0xFFFFu), d->Is32Bit == 1});
         }
     }
     return values;

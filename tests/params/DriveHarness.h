@@ -4,10 +4,10 @@
 // status are in the register image.
 #pragma once
 
+#include "comm/Thmodcomm.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"
-#include "comm/Thmodcomm.h"
 #include "tests/support/WaitUntil.h"
 
 #include <memory>

@@ -1,16 +1,16 @@
 // The parameter file as text: what the writer produces from a register image
 // and what the reader accepts, without a drive.
-#include "tests/params/ConfigValues.h"
+#include "comm/RegisterImage.h"
 #include "params/ParameterFileReader.h"
 #include "params/ParameterFileWriter.h"
 #include "params/ParameterFormat.h"
+#include "tests/params/ConfigValues.h"
 #include "tests/params/QtPrinting.h"
-#include "comm/RegisterImage.h"
 
+#include <gtest/gtest.h>
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -87,9 +87,9 @@ TEST_F(WrittenFile, HoldsTheTenGroupsInTableOrderAndSkipsUpperWords)
             EXPECT_TRUE(r.firstChildElement().isNull());
         }
     }
-    EXPECT_EQ(groups, QStringList({"Config-Misc", "Config-Motor", "Config-Feedback", "Config-Commutation",
-                                   "Config-Reference", "Config-Powerstage", "Config-PID", "Config-AutoTune",
-                                   "Config-Motion", "Config-InOut"}));
+    EXPECT_EQ(groups,
+              QStringList({"Config-Misc", "Config-Motor", "Config-Feedback", "Config-Commutation", "Config-Reference",
+                           "Config-Powerstage", "Config-PID", "Config-AutoTune", "Config-Motion", "Config-InOut"}));
     // Feedback, PID and Motion each lose the upper word of their 32-bit register
     // (2202, 2618, 2802); Powerstage keeps the read-only 2508.
     EXPECT_EQ(counts, QList<int>({1, 12, 3, 2, 4, 9, 18, 5, 6, 16}));
@@ -193,30 +193,29 @@ TEST_P(ValueText, ConvertsByTypeOrLeavesTheEntryAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ValueText,
-    ::testing::Values(
-        ValueCase{"UnsignedMax", TypeUnsigned, "4294967295", QLocale::C, true, 4294967295.0},
-        ValueCase{"UnsignedZero", TypeUnsigned, "0", QLocale::C, true, 0},
-        ValueCase{"UnsignedSurroundedBySpaces", TypeUnsigned, "\r\n\t12 ", QLocale::C, true, 12},
-        ValueCase{"UnsignedTooLarge", TypeUnsigned, "4294967296", QLocale::C, false, 0},
-        ValueCase{"UnsignedNegative", TypeUnsigned, "-1", QLocale::C, false, 0},
-        ValueCase{"UnsignedLetters", TypeUnsigned, "abc", QLocale::C, false, 0},
-        ValueCase{"UnsignedEmpty", TypeUnsigned, "", QLocale::C, false, 0},
-        ValueCase{"UnsignedUnknownMark", TypeUnsigned, "--UNKNOWN_DT--", QLocale::C, false, 0},
-        ValueCase{"UnsignedGrouped", TypeUnsigned, "1.000", QLocale::German, false, 0},
-        ValueCase{"SignedMin", TypeSigned, "-2147483648", QLocale::C, true, -2147483648.0},
-        ValueCase{"SignedTooLarge", TypeSigned, "2147483648", QLocale::C, false, 0},
-        ValueCase{"SignedFraction", TypeSigned, "1.5", QLocale::C, false, 0},
-        ValueCase{"RealPointUnderPoint", TypeReal, "-123.4", QLocale::C, true, -123.4},
-        ValueCase{"RealCommaUnderPoint", TypeReal, "-123,4", QLocale::C, true, -123.4},
-        ValueCase{"RealCommaUnderComma", TypeReal, "2,25", QLocale::German, true, 2.25},
-        ValueCase{"RealPointUnderComma", TypeReal, "2.25", QLocale::German, true, 2.25},
-        ValueCase{"RealWhole", TypeReal, "16", QLocale::German, true, 16},
-        ValueCase{"RealTwoSeparators", TypeReal, "1.000,5", QLocale::German, false, 0},
-        ValueCase{"RealLetters", TypeReal, "abc", QLocale::C, false, 0},
-        ValueCase{"RealInfinite", TypeReal, "inf", QLocale::C, false, 0},
-        ValueCase{"RealNotANumber", TypeReal, "nan", QLocale::C, false, 0},
-        ValueCase{"RealEmpty", TypeReal, " ", QLocale::C, false, 0},
-        ValueCase{"UnknownType", 7, "1", QLocale::C, false, 0}),
+    ::testing::Values(ValueCase{"UnsignedMax", TypeUnsigned, "4294967295", QLocale::C, true, 4294967295.0},
+                      ValueCase{"UnsignedZero", TypeUnsigned, "0", QLocale::C, true, 0},
+                      ValueCase{"UnsignedSurroundedBySpaces", TypeUnsigned, "\r\n\t12 ", QLocale::C, true, 12},
+                      ValueCase{"UnsignedTooLarge", TypeUnsigned, "4294967296", QLocale::C, false, 0},
+                      ValueCase{"UnsignedNegative", TypeUnsigned, "-1", QLocale::C, false, 0},
+                      ValueCase{"UnsignedLetters", TypeUnsigned, "abc", QLocale::C, false, 0},
+                      ValueCase{"UnsignedEmpty", TypeUnsigned, "", QLocale::C, false, 0},
+                      ValueCase{"UnsignedUnknownMark", TypeUnsigned, "--UNKNOWN_DT--", QLocale::C, false, 0},
+                      ValueCase{"UnsignedGrouped", TypeUnsigned, "1.000", QLocale::German, false, 0},
+                      ValueCase{"SignedMin", TypeSigned, "-2147483648", QLocale::C, true, -2147483648.0},
+                      ValueCase{"SignedTooLarge", TypeSigned, "2147483648", QLocale::C, false, 0},
+                      ValueCase{"SignedFraction", TypeSigned, "1.5", QLocale::C, false, 0},
+                      ValueCase{"RealPointUnderPoint", TypeReal, "-123.4", QLocale::C, true, -123.4},
+                      ValueCase{"RealCommaUnderPoint", TypeReal, "-123,4", QLocale::C, true, -123.4},
+                      ValueCase{"RealCommaUnderComma", TypeReal, "2,25", QLocale::German, true, 2.25},
+                      ValueCase{"RealPointUnderComma", TypeReal, "2.25", QLocale::German, true, 2.25},
+                      ValueCase{"RealWhole", TypeReal, "16", QLocale::German, true, 16},
+                      ValueCase{"RealTwoSeparators", TypeReal, "1.000,5", QLocale::German, false, 0},
+                      ValueCase{"RealLetters", TypeReal, "abc", QLocale::C, false, 0},
+                      ValueCase{"RealInfinite", TypeReal, "inf", QLocale::C, false, 0},
+                      ValueCase{"RealNotANumber", TypeReal, "nan", QLocale::C, false, 0},
+                      ValueCase{"RealEmpty", TypeReal, " ", QLocale::C, false, 0},
+                      ValueCase{"UnknownType", 7, "1", QLocale::C, false, 0}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 // What the reader requires of a file and what it ignores.
@@ -277,15 +276,15 @@ TEST_P(ReaderHeader, RejectsAMissingOrUnconvertibleAttributeNamingIt)
     EXPECT_TRUE(reader.ErrorText().contains(QLatin1String(GetParam().cause))) << reader.ErrorText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, ReaderHeader,
-    ::testing::Values(HeaderCase{"NoDate", "Firmware_Version=\"291\"", "Date missing"},
-                      HeaderCase{"NoVersion", "Date=\"%1\"", "Firmware_Version missing"},
-                      HeaderCase{"VersionNotANumber", "Firmware_Version=\"1.2\" Date=\"%1\"",
-                                 "Firmware_Version \"1.2\""},
-                      HeaderCase{"DateOfOtherSettings", "Firmware_Version=\"291\" Date=\"2024-03-05T14:07:09\"",
-                                 "Date \"2024-03-05T14:07:09\""}),
-    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, ReaderHeader,
+                         ::testing::Values(HeaderCase{"NoDate", "Firmware_Version=\"291\"", "Date missing"},
+                                           HeaderCase{"NoVersion", "Date=\"%1\"", "Firmware_Version missing"},
+                                           HeaderCase{"VersionNotANumber", "Firmware_Version=\"1.2\" Date=\"%1\"",
+                                                      "Firmware_Version \"1.2\""},
+                                           HeaderCase{"DateOfOtherSettings",
+                                                      "Firmware_Version=\"291\" Date=\"2024-03-05T14:07:09\"",
+                                                      "Date \"2024-03-05T14:07:09\""}),
+                         [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, ReadsTheDateUnderItsOwnRegionalSettingsOnly)
 {

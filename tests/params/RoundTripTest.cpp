@@ -1,15 +1,15 @@
 // A configuration saved from one drive and uploaded through the window into
 // another arrives word for word, under a point and under a comma locale.
+#include "params/Frmhconfigload.h"
+#include "params/SaveParameters.h"
 #include "tests/params/ConfigValues.h"
 #include "tests/params/DriveHarness.h"
-#include "params/Frmhconfigload.h"
 #include "tests/params/QtPrinting.h"
-#include "tests/support/RecordingPrompts.h"
-#include "params/SaveParameters.h"
 #include "tests/params/UploadSession.h"
+#include "tests/support/RecordingPrompts.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace {
 

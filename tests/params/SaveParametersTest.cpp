@@ -1,16 +1,16 @@
 // Saving a simulated drive's configuration to a file.
-#include "tests/params/ConfigValues.h"
-#include "tests/params/DriveHarness.h"
 #include "params/ParameterFileWriter.h"
 #include "params/ParameterFormat.h"
+#include "params/SaveParameters.h"
+#include "tests/params/ConfigValues.h"
+#include "tests/params/DriveHarness.h"
 #include "tests/params/QtPrinting.h"
 #include "tests/support/RecordingPrompts.h"
-#include "params/SaveParameters.h"
 
+#include <gtest/gtest.h>
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,13 +2,13 @@
 // the distinctive values, then edited the way a person or another tool might.
 #pragma once
 
-#include "tests/params/ConfigValues.h"
-#include "sim/DriveSimulator.h"
 #include "params/ParameterFileWriter.h"
+#include "sim/DriveSimulator.h"
+#include "tests/params/ConfigValues.h"
 
+#include <gtest/gtest.h>
 #include <QDomDocument>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -5,6 +5,7 @@
 
 #include "params/Frmhconfigload.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -52,14 +52,13 @@ public:
           status(*window.findChild<QStatusBar*>(QStringLiteral("StatBar")))
     {
         window.FinalWaitMs = 0;
-        QObject::connect(report.model(), &QAbstractItemModel::rowsInserted, &window,
-                         [this](const QModelIndex&, int first, int) {
-                             const QTreeWidgetItem* item = report.topLevelItem(first);
-                             added.push_back({item->data(0, TfrmCfgLoad::ImageRole).toInt(), item->text(1),
-                                              item->text(2)});
-                             if (onRowAdded)
-                                 onRowAdded(static_cast<int>(added.size()));
-                         });
+        QObject::connect(
+            report.model(), &QAbstractItemModel::rowsInserted, &window, [this](const QModelIndex&, int first, int) {
+                const QTreeWidgetItem* item = report.topLevelItem(first);
+                added.push_back({item->data(0, TfrmCfgLoad::ImageRole).toInt(), item->text(1), item->text(2)});
+                if (onRowAdded)
+                    onRowAdded(static_cast<int>(added.size()));
+            });
     }
 
     // Runs one upload to its end. When the window stays open after

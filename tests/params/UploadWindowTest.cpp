@@ -1,17 +1,17 @@
 // Uploads through the real window, worker and communication thread into a
 // simulated drive, and what the window reports.
-#include "tests/params/DriveHarness.h"
 #include "params/Frmhconfigload.h"
+#include "tests/params/DriveHarness.h"
 #include "tests/params/QtPrinting.h"
-#include "tests/support/RecordingPrompts.h"
 #include "tests/params/TestFiles.h"
 #include "tests/params/UploadSession.h"
+#include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
 
+#include <gtest/gtest.h>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -156,17 +156,18 @@ TEST_P(MissingElements, ReportsEachRegisterNotFoundAndWritesTheOthers)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MissingElements,
-    ::testing::Values(
-        MissingCase{"MotorType", [](QDomElement& root) { RemoveChild(Child(root, "Config-Motor"), "MotorType"); },
-                    {2100}},
-        MissingCase{"ConfigMotorGroup", [](QDomElement& root) { RemoveChild(root, "Config-Motor"); },
-                    {2100, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111}},
-        MissingCase{"RenamedInOtherCase",
-                    [](QDomElement& root) {
-                        Child(Child(root, "Config-Motion"), "SimpleTrajectoryPlannerDest.Pos.")
-                            .setTagName(QStringLiteral("simpletrajectoryplannerdest.pos."));
-                    },
-                    {2801}}),
+    ::testing::Values(MissingCase{"MotorType",
+                                  [](QDomElement& root) { RemoveChild(Child(root, "Config-Motor"), "MotorType"); },
+                                  {2100}},
+                      MissingCase{"ConfigMotorGroup",
+                                  [](QDomElement& root) { RemoveChild(root, "Config-Motor"); },
+                                  {2100, 2101, 2102, 2103, 2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111}},
+                      MissingCase{"RenamedInOtherCase",
+                                  [](QDomElement& root) {
+                                      Child(Child(root, "Config-Motion"), "SimpleTrajectoryPlannerDest.Pos.")
+                                          .setTagName(QStringLiteral("simpletrajectoryplannerdest.pos."));
+                                  },
+                                  {2801}}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UploadWindow, ServoTurningOnMidwayStopsEveryLaterWrite)
@@ -207,11 +208,10 @@ TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
 {
     const BadValueCase& c = GetParam();
     QList<ReportRow> whileOpen;
-    ASSERT_TRUE(upload.Run(File("bad-value.xml",
-                                [&](QDomElement& root) {
-                                    SetText(Child(Child(root, c.group), c.element), QString::fromLatin1(c.text));
-                                }),
-                           comm, [&] { whileOpen = Report(); }));
+    ASSERT_TRUE(upload.Run(
+        File("bad-value.xml",
+             [&](QDomElement& root) { SetText(Child(Child(root, c.group), c.element), QString::fromLatin1(c.text)); }),
+        comm, [&] { whileOpen = Report(); }));
 
     const QString name = QLatin1String(RegisterMap::Find(c.reg)->Name);
     const QString text = QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, QLatin1String(c.text));
@@ -266,34 +266,34 @@ QString WriteBytes(const QString& path, const QByteArray& bytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileProblem,
-    ::testing::Values(
-        FileProblemCase{"NotXml",
-                        [](const QString& dir, std::uint16_t) {
-                            return WriteBytes(dir + "/notes.xml", "CANNodeID = 5\r\nMotorType = 1\r\n");
-                        },
-                        "Not an XML file: "},
-        FileProblemCase{"Truncated",
-                        [](const QString& dir, std::uint16_t firmware) {
-                            QFile file(WriteTestFile(dir + "/whole.xml", firmware));
-                            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-                            return WriteBytes(dir + "/truncated.xml", file.readAll().left(900));
-                        },
-                        "Not an XML file: "},
-        FileProblemCase{"Missing", [](const QString& dir, std::uint16_t) { return dir + "/gone.xml"; },
-                        "Can't open"},
-        FileProblemCase{"NoDate",
-                        [](const QString& dir, std::uint16_t firmware) {
-                            return WriteTestFile(dir + "/no-date.xml", firmware,
-                                                 [](QDomElement& root) { root.removeAttribute("Date"); });
-                        },
-                        "Attribute Date missing"},
-        FileProblemCase{"VersionNotANumber",
-                        [](const QString& dir, std::uint16_t firmware) {
-                            return WriteTestFile(dir + "/bad-version.xml", firmware, [](QDomElement& root) {
-                                root.setAttribute("Firmware_Version", "v1.23");
-                            });
-                        },
-                        "Attribute Firmware_Version \"v1.23\""}),
+    ::testing::Values(FileProblemCase{"NotXml",
+                                      [](const QString& dir, std::uint16_t) {
+                                          return WriteBytes(dir + "/notes.xml", "CANNodeID = 5\r\nMotorType = 1\r\n");
+                                      },
+                                      "Not an XML file: "},
+                      FileProblemCase{"Truncated",
+                                      [](const QString& dir, std::uint16_t firmware) {
+                                          QFile file(WriteTestFile(dir + "/whole.xml", firmware));
+                                          EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                                          return WriteBytes(dir + "/truncated.xml", file.readAll().left(900));
+                                      },
+                                      "Not an XML file: "},
+                      FileProblemCase{"Missing", [](const QString& dir, std::uint16_t) { return dir + "/gone.xml"; },
+                                      "Can't open"},
+                      FileProblemCase{"NoDate",
+                                      [](const QString& dir, std::uint16_t firmware) {
+                                          return WriteTestFile(dir + "/no-date.xml", firmware,
+                                                               [](QDomElement& root) { root.removeAttribute("Date"); });
+                                      },
+                                      "Attribute Date missing"},
+                      FileProblemCase{"VersionNotANumber",
+                                      [](const QString& dir, std::uint16_t firmware) {
+                                          return WriteTestFile(dir + "/bad-version.xml", firmware,
+                                                               [](QDomElement& root) {
+                                                                   root.setAttribute("Firmware_Version", "v1.23");
+                                                               });
+                                      },
+                                      "Attribute Firmware_Version \"v1.23\""}),
     [](const ::testing::TestParamInfo<FileProblemCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UploadWindow, StartWithoutAThreadFailsAndKeepsCloseDisabled)
@@ -306,9 +306,8 @@ TEST_F(UploadWindow, StartWithoutAThreadFailsAndKeepsCloseDisabled)
 
 TEST_F(UploadWindow, CloseAfterAFailedUploadThenASecondUploadStartsClean)
 {
-    ASSERT_TRUE(upload.Run(File("missing.xml",
-                                [](QDomElement& root) { RemoveChild(Child(root, "Config-Misc"), "CANNodeID"); }),
-                           comm));
+    ASSERT_TRUE(upload.Run(
+        File("missing.xml", [](QDomElement& root) { RemoveChild(Child(root, "Config-Misc"), "CANNodeID"); }), comm));
     ASSERT_TRUE(upload.stayedOpen);
     EXPECT_EQ(window.Worker, nullptr);  // Close waited for it and released it
     EXPECT_FALSE(window.isVisible());

@@ -166,9 +166,10 @@ TEST(Program, HelpDocumentsEveryOptionAndCommand)
     Program program({"--help"});
     program.WaitFor("\n  help ");
     EXPECT_EQ(program.Wait(), 0);
-    for (const char* word : {"--link", "--eeprom", "--signature", "--silent", "--wire-timing", "--late-ms",
-                             "--control", "--servo-on", "--verbose", "--help", "set REG", "set32", "get REG", "servo",
-                             "alarm", "warning", "fault KIND", "unplug", "replug", "writes", "clearwrites", "requests"})
+    for (const char* word :
+         {"--link",     "--eeprom", "--signature", "--silent", "--wire-timing", "--late-ms", "--control", "--servo-on",
+          "--verbose",  "--help",   "set REG",     "set32",    "get REG",       "servo",     "alarm",     "warning",
+          "fault KIND", "unplug",   "replug",      "writes",   "clearwrites",   "requests"})
         EXPECT_NE(program.output.find(word), std::string::npos) << word;
     Program wrong({"--bogus"});
     EXPECT_EQ(wrong.Wait(), 2);

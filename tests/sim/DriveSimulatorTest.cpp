@@ -42,11 +42,11 @@ TEST_F(DriveSimulatorTest, MonitorGroupReadCarriesRestValuesAndACountingTag)
 {
     const auto first = master->Read(999, 47);  // registers 1000 to 1046
     ASSERT_EQ(first.size(), 47u) << modbus_strerror(master->error);
-    EXPECT_EQ(first[0], 0x0123);  // firmware
-    EXPECT_EQ(first[1], 100);     // Ready
+    EXPECT_EQ(first[0], 0x0123);                           // firmware
+    EXPECT_EQ(first[1], 100);                              // Ready
     EXPECT_NEAR(Scaled(first[9], 0.00390625), 24.0, 0.5);  // 1009
-    EXPECT_NEAR(Scaled(first[38], 0.025), 48.0, 0.5);       // 1038
-    EXPECT_EQ(first[30], 0);                                // phase U current
+    EXPECT_NEAR(Scaled(first[38], 0.025), 48.0, 0.5);      // 1038
+    EXPECT_EQ(first[30], 0);                               // phase U current
     const auto second = master->Read(999, 47);
     ASSERT_EQ(second.size(), 47u);
     EXPECT_EQ(static_cast<std::uint16_t>(second[46] - first[46]), 1);  // 1046 counts every read
@@ -56,7 +56,7 @@ TEST_F(DriveSimulatorTest, ConfigurationAndUnknownRegistersRead)
 {
     const auto power = master->Read(2499, 10);  // group 7 plus one
     ASSERT_EQ(power.size(), 10u);
-    EXPECT_EQ(power[8], 16000);  // 2508: 16 kHz
+    EXPECT_EQ(power[8], 16000);              // 2508: 16 kHz
     const auto io = master->Read(2899, 17);  // group 11 plus one
     ASSERT_EQ(io.size(), 17u);
     for (int i = 0; i < 7; ++i) {
@@ -126,9 +126,9 @@ TEST_F(DriveSimulatorTest, ServoOnMovesTheMotor)
     const std::set<int> validHall{1, 2, 3, 4, 5, 6};
     for (const auto* w : {&a, &b}) {
         EXPECT_TRUE(validHall.count((*w)[29])) << (*w)[29];  // 1029
-        EXPECT_GT(Scaled((*w)[15], 0.25), 10.0);              // 1015 encoder velocity, rpm
-        EXPECT_GT(Scaled((*w)[16], 0.25), 10.0);              // 1016 reference velocity
-        EXPECT_NE((*w)[34], 0);                               // 1034 iq
+        EXPECT_GT(Scaled((*w)[15], 0.25), 10.0);             // 1015 encoder velocity, rpm
+        EXPECT_GT(Scaled((*w)[16], 0.25), 10.0);             // 1016 reference velocity
+        EXPECT_NE((*w)[34], 0);                              // 1034 iq
         EXPECT_LT(std::abs(Scaled((*w)[34], 0.00390625)), 5.0);
     }
     EXPECT_GE(position(b), position(a) + 20);  // 1011 moving forward in the first half period
@@ -149,8 +149,8 @@ TEST_F(DriveSimulatorTest, ManualIoForcesTheDigitalWords)
     ASSERT_TRUE(master->Write(4003, 0x04));  // on
     EXPECT_EQ(master->ReadOne(1007), 0x21);
     EXPECT_EQ(master->ReadOne(1006), 0x04);
-    drive.SetServoOn(true);  // unforced bits keep their natural state
-    EXPECT_EQ(master->ReadOne(1006), 0x24);  // input 5 "Servo On"
+    drive.SetServoOn(true);                         // unforced bits keep their natural state
+    EXPECT_EQ(master->ReadOne(1006), 0x24);         // input 5 "Servo On"
     EXPECT_EQ(master->ReadOne(1007) & 0x33, 0x31);  // output 4 "Brake" released
 }
 

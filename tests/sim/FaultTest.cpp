@@ -30,30 +30,28 @@ TEST_P(FaultTest, MasterSeesTheRightFailureAndRecovers)
 
     drive.InjectFault(c.kind);
     EXPECT_EQ(master.ReadOne(10), -1);
-    EXPECT_EQ(master.error, c.expectedErrno)
-        << sim::FaultKindName(c.kind) << ": " << modbus_strerror(master.error);
+    EXPECT_EQ(master.error, c.expectedErrno) << sim::FaultKindName(c.kind) << ": " << modbus_strerror(master.error);
     EXPECT_EQ(drive.PendingFaults(), 0);
     master.Recover(20, c.awaitMs);
     EXPECT_EQ(master.ReadOne(10), 4660);
     EXPECT_EQ(drive.RequestCount(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sim, FaultTest,
-    ::testing::Values(FaultCase{sim::FaultKind::NoReply, ETIMEDOUT, 0},
-                      FaultCase{sim::FaultKind::BadChecksum, EMBBADCRC, 0},
-                      FaultCase{sim::FaultKind::HalfFrame, ETIMEDOUT, 0},
-                      FaultCase{sim::FaultKind::LateReply, ETIMEDOUT, 5000},
-                      FaultCase{sim::FaultKind::GarbageBefore, EMBBADCRC, 0},
-                      FaultCase{sim::FaultKind::ExceptionReply, EMBXSFAIL, 0},
-                      FaultCase{sim::FaultKind::WrongSlave, EMBBADSLAVE, 0}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        std::string name;
-        for (const char* p = sim::FaultKindName(info.param.kind); *p; ++p)
-            if (*p != '-')
-                name += *p;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sim, FaultTest,
+                         ::testing::Values(FaultCase{sim::FaultKind::NoReply, ETIMEDOUT, 0},
+                                           FaultCase{sim::FaultKind::BadChecksum, EMBBADCRC, 0},
+                                           FaultCase{sim::FaultKind::HalfFrame, ETIMEDOUT, 0},
+                                           FaultCase{sim::FaultKind::LateReply, ETIMEDOUT, 5000},
+                                           FaultCase{sim::FaultKind::GarbageBefore, EMBBADCRC, 0},
+                                           FaultCase{sim::FaultKind::ExceptionReply, EMBXSFAIL, 0},
+                                           FaultCase{sim::FaultKind::WrongSlave, EMBBADSLAVE, 0}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name;
+                             for (const char* p = sim::FaultKindName(info.param.kind); *p; ++p)
+                                 if (*p != '-')
+                                     name += *p;
+                             return name;
+                         });
 
 TEST(Fault, CountsApplyToTheNextRequestsAndWritesAreNotExecuted)
 {

@@ -2,9 +2,9 @@
 // person to look at.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 inline QString ScreenshotPath(const QString& name)
 {

@@ -6,9 +6,9 @@
 
 #include "tests/support/SimulatedPorts.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 

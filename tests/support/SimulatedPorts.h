@@ -4,8 +4,8 @@
 // Used by the test fixtures and by the benchmarks.
 #pragma once
 
-#include "sim/DriveSimulator.h"
 #include "comm/SerialPorts.h"
+#include "sim/DriveSimulator.h"
 
 #include <QDir>
 #include <QString>
