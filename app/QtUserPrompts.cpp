@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -51,6 +52,19 @@ void TQtUserPrompts::ShowMessage(const QString& text, const QString& caption, Me
     const QString title = caption.isEmpty() ? QString::fromLatin1(Product::Name) : caption;
     QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+bool TQtUserPrompts::AskQuestion(const QuestionRequest& request)
+{
+    const QString title = request.caption.isEmpty() ? QString::fromLatin1(Product::Name) : request.caption;
+    // Application-modal: no other window of the tool takes input meanwhile.
+    QMessageBox box(BoxIcon(request.icon), title, request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* accept = box.addButton(request.acceptText, QMessageBox::AcceptRole);
+    box.addButton(request.rejectText, QMessageBox::RejectRole);
+    box.setDefaultButton(accept);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 QString TQtUserPrompts::AskSaveFileName(const FileDialogRequest& request)

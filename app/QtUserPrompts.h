@@ -9,4 +9,5 @@ public:
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override;
     QString AskSaveFileName(const FileDialogRequest& request) override;
     QString AskOpenFileName(const FileDialogRequest& request) override;
+    bool AskQuestion(const QuestionRequest& request) override;
 };

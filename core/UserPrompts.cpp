@@ -11,6 +11,7 @@ public:
     void ShowMessage(const QString&, const QString&, MessageIcon) override {}
     QString AskSaveFileName(const FileDialogRequest&) override { return {}; }
     QString AskOpenFileName(const FileDialogRequest&) override { return {}; }
+    bool AskQuestion(const QuestionRequest&) override { return false; }
 };
 
 SilentPrompts silentPrompts;
@@ -45,4 +46,11 @@ QString AskOpenFileName(const FileDialogRequest& request)
     QString name;
     RunOnGuiThread([&] { name = currentPrompts.load()->AskOpenFileName(request); });
     return name;
+}
+
+bool AskQuestion(const QuestionRequest& request)
+{
+    bool accepted = false;
+    RunOnGuiThread([&] { accepted = currentPrompts.load()->AskQuestion(request); });
+    return accepted;
 }

@@ -18,6 +18,14 @@ struct FileDialogRequest {
     bool mustExist = false;
 };
 
+struct QuestionRequest {
+    QString text;
+    QString caption;
+    MessageIcon icon = MessageIcon::Warning;
+    QString acceptText = QStringLiteral("OK");  // the two buttons' captions
+    QString rejectText = QStringLiteral("Cancel");
+};
+
 class IUserPrompts {
 public:
     virtual ~IUserPrompts() = default;
@@ -25,10 +33,12 @@ public:
     // Empty when the user cancels.
     virtual QString AskSaveFileName(const FileDialogRequest& request) = 0;
     virtual QString AskOpenFileName(const FileDialogRequest& request) = 0;
+    // True when the user chooses the accepting button.
+    virtual bool AskQuestion(const QuestionRequest& request) = 0;
 };
 
 // Installs the implementation used from now on (not owned); nullptr restores
-// the silent default, which shows nothing and cancels every dialog.
+// the silent default, which shows nothing and cancels every dialog and question.
 void SetUserPrompts(IUserPrompts* prompts);
 
 // Shows a modal message and returns once it has been dismissed. Callable from
@@ -38,3 +48,6 @@ void ShowErrorMessage(const QString& text);  // caption "Error!", error icon
 
 QString AskSaveFileName(const FileDialogRequest& request);
 QString AskOpenFileName(const FileDialogRequest& request);
+// A modal question with an accepting and a rejecting button; true when the
+// user accepts. Callable from any thread, as ShowUserMessage.
+bool AskQuestion(const QuestionRequest& request);

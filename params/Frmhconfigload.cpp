@@ -57,6 +57,7 @@ void TfrmCfgLoad::BuildControls()
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     lvReport = new QTreeWidget(GroupBox2);
     lvReport->setObjectName(QStringLiteral("lvReport"));
+    lvReport->setAccessibleName(QStringLiteral("Parameters Upload Report"));
     lvReport->setHeaderLabels({QStringLiteral("Status"), QStringLiteral("#"), QStringLiteral("Parameter Name")});
     lvReport->setRootIsDecorated(false);
     lvReport->setItemsExpandable(false);

@@ -178,8 +178,11 @@ std::string ExecuteControlCommand(DriveSimulator& sim, const std::string& line)
         std::string reply = "OK " + std::to_string(writes.size());
         for (const WriteRecord& w : writes) {
             reply += " " + std::to_string(w.function) + ":" + std::to_string(w.reg) + ":";
-            for (std::size_t i = 0; i < w.words.size(); ++i)
-                reply += (i ? "," : "") + std::to_string(w.words[i]);
+            for (std::size_t i = 0; i < w.words.size(); ++i) {
+                if (i > 0)
+                    reply += ',';
+                reply += std::to_string(w.words[i]);
+            }
         }
         return reply;
     }

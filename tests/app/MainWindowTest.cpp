@@ -244,6 +244,23 @@ TEST_F(MainWindowTest, ThreeMonitorsAtMostAndFreedSlotsAreReused)
     EXPECT_EQ(mainForm->MonitorCount(), 3u);
 }
 
+TEST_F(MainWindowTest, MonitorOpenedAfterTheLinkWasLostClosesAtOnce)
+{
+    ASSERT_TRUE(StartOnline());
+    QAction* show = Action("ShowMonitor");
+    ASSERT_TRUE(WaitUntil([&] { return show->isEnabled(); }, 2000));
+    // The connection monitor enables the actions only every 500 ms: the
+    // action is still enabled for a moment after the link has gone.
+    mainForm->findChild<QTimer*>(QStringLiteral("tmrConnMonitor"))->stop();
+    Drive().Unplug();
+    ASSERT_TRUE(WaitForState(Offline));
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_EQ(mainForm->MonitorCount(), 0u);
+    EXPECT_EQ(mainForm->Monitor(0), nullptr);
+    EXPECT_TRUE(mainForm->MdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(MainWindowTest, MotorParametersRefusedWhileServoOn)
 {
     Drive().SetServoOn(true);

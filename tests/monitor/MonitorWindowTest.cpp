@@ -120,6 +120,14 @@ TEST_F(MonitorWindowTest, ListHoldsFortyRowsInFiveGroups)
     EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Value"));
     EXPECT_TRUE(prompts.Messages().isEmpty());
 
+    // Every input is announced by the text beside it.
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Parameters Monitor [0]"));
+    for (const char* edit : {"edScaleMax", "edScaleMin", "edRelPosScale"})
+        EXPECT_FALSE(Edit(monitor, edit)->accessibleName().isEmpty()) << edit;
+    EXPECT_EQ(Edit(monitor, "edRelPosScale")->accessibleName(), QStringLiteral("Steps Per Unit"));
+    EXPECT_EQ(monitor.findChild<QComboBox*>(QStringLiteral("cbOscRate"))->accessibleName(),
+              QStringLiteral("Refresh rate"));
+
     // Values arrive with the poll.
     drive->SetRegister(1045, 77);
     ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(39)->text(2).trimmed() == QStringLiteral("77"); }, 5000));

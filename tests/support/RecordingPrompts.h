@@ -27,6 +27,28 @@ public:
     }
     QString AskSaveFileName(const FileDialogRequest& request) override { return Answer(request); }
     QString AskOpenFileName(const FileDialogRequest& request) override { return Answer(request); }
+    // Recorded among the messages; answered from the queue, else accepted.
+    bool AskQuestion(const QuestionRequest& request) override
+    {
+        QMutexLocker lock(&mutex);
+        messages.push_back({request.text, request.caption, request.icon});
+        questions.push_back(request);
+        if (questionAnswers.empty())
+            return true;
+        const bool answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+    void QueueQuestionAnswer(bool accept)
+    {
+        QMutexLocker lock(&mutex);
+        questionAnswers.push_back(accept);
+    }
+    QList<QuestionRequest> Questions() const
+    {
+        QMutexLocker lock(&mutex);
+        return questions;
+    }
 
     // The next dialogs return these names in order; an empty name cancels.
     void QueueFileAnswer(const QString& name)
@@ -59,6 +81,7 @@ public:
         QMutexLocker lock(&mutex);
         messages.clear();
         dialogs.clear();
+        questions.clear();
     }
 
 private:
@@ -77,4 +100,6 @@ private:
     QList<RecordedMessage> messages;
     QList<FileDialogRequest> dialogs;
     std::deque<QString> fileAnswers;
+    QList<QuestionRequest> questions;
+    std::deque<bool> questionAnswers;
 };
