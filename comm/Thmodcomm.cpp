@@ -108,7 +108,7 @@ void TThModComm::ServeGroupRead()
 {
     if (!LockAccess())
         return;
-    eMBMGetStatistics(link, &Statistics);
+    CopyStatistics();
     bool read = false;
     for (int attempt = 0; attempt < QueuedReadAttempts && !read; ++attempt) {
         read = ReadGroupWords(currentMessage.Group);
@@ -267,8 +267,22 @@ void TThModComm::ResetStatistics()
     if (!LockAccess())
         return;
     eMBMResetStatistics(link);
-    eMBMGetStatistics(link, &Statistics);
+    CopyStatistics();
     accessMutex.unlock();
+}
+
+void TThModComm::CopyStatistics()
+{
+    LinkStatistics fresh;
+    eMBMGetStatistics(link, &fresh);
+    QMutexLocker lock(&statisticsMutex);
+    statistics = fresh;
+}
+
+LinkStatistics TThModComm::Statistics() const
+{
+    QMutexLocker lock(&statisticsMutex);
+    return statistics;
 }
 
 bool TThModComm::PostGroupRead(std::int32_t group, GroupReadCallback callback)

@@ -67,8 +67,9 @@ public:
     std::uint8_t PortNumber() const { return Port.load(); }
     const MsgQueue& Queue() const { return queue; }
 
-    // Copied from the link under the access mutex; read without a lock by windows.
-    LinkStatistics Statistics;
+    // The link counters as last copied from the link (before every queued
+    // group read and by ResetStatistics); callable from any thread.
+    LinkStatistics Statistics() const;
 
 protected:
     void run() override;
@@ -84,7 +85,11 @@ private:
     bool LockAccess();                         // waits AccessWaitMs; on failure tells the user and ends the connection
     void MarkTerminated() { Terminated.store(true); }
 
-    QMutex accessMutex;  // "ModBus access mutex"
+    void CopyStatistics();  // access mutex held by the caller
+
+    QMutex accessMutex;              // "ModBus access mutex"
+    mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
+    LinkStatistics statistics;
     std::atomic<IConnectionOwner*> owner;
     MBMHandle link = nullptr;
     std::atomic<std::uint8_t> Port{0};

@@ -148,7 +148,7 @@ TEST_F(SyncOperationsTest, LinkStatisticsCountAKnownSequenceExactly)
     ASSERT_TRUE(comm->WriteRegister(2201));
     LinkStatistics seen;
     poller.running = false;
-    poller.onPoll = [&](TThModComm& c) { seen = c.Statistics; };
+    poller.onPoll = [&](TThModComm& c) { seen = c.Statistics(); };
     ASSERT_TRUE(poller.Start(*comm));
     ASSERT_TRUE(WaitUntil([&] { return poller.polls == 1; }));
 
@@ -160,8 +160,8 @@ TEST_F(SyncOperationsTest, LinkStatisticsCountAKnownSequenceExactly)
     EXPECT_EQ(seen.BytesReceived, 99u + 8u + 8u);
 
     comm->ResetStatistics();
-    EXPECT_EQ(comm->Statistics.PacketsSent, 0u);
-    EXPECT_EQ(comm->Statistics.BytesReceived, 0u);
+    EXPECT_EQ(comm->Statistics().PacketsSent, 0u);
+    EXPECT_EQ(comm->Statistics().BytesReceived, 0u);
 }
 
 struct SyncFaultCase {
