@@ -6,6 +6,8 @@
 #include "app/ParameterActions.h"
 #include "app/Product.h"
 #include "core/UserPrompts.h"
+#include "monitor/Frmhalarms.h"
+#include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
 #include "params/Frmhconfigload.h"
 #include "windowkit/Pictures.h"
@@ -441,8 +443,8 @@ void TMainForm::CreateToolWindowTable()
 {
     // Each window folder adds its row's factory once the window exists.
     toolWindows = {
-        {actShowAlarms, nullptr, true},
-        {actShowJog, nullptr, true},
+        {actShowAlarms, [this] { return new TfrmAlarms(*this); }, true},
+        {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, nullptr, true},
         {actShowIOAssign, nullptr, true},
