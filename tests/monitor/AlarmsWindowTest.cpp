@@ -1,12 +1,10 @@
 // The alarms window against a simulated drive, its flags kept fresh by the
 // real Monitor poll the way the main window keeps them.
 #include "monitor/Frmhalarms.h"
-#include "tests/support/FakeHost.h"
 #include "tests/support/PictureCompare.h"
-#include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowOnDriveTest.h"
 #include "windowkit/Pictures.h"
 
 #include <QGroupBox>
@@ -17,27 +15,15 @@
 
 namespace {
 
-class AlarmsWindowTest : public SimulatedDriveTest {
+class AlarmsWindowTest : public WindowOnDriveTest<TfrmAlarms> {
 protected:
-    void TearDown() override
-    {
-        host.Disconnect();
-        delete window.data();
-        SimulatedDriveTest::TearDown();
-    }
-
     // `poll`: the Monitor group is read back to back, as under the main window.
     TfrmAlarms& OpenAlarms(bool poll = true)
     {
-        EXPECT_TRUE(host.Connect());
-        if (poll) {
-            EXPECT_TRUE(host.StartMonitorPoll());
-        }
-        window = host.Open<TfrmAlarms>();
-        EXPECT_FALSE(window->IsClosed());
-        list = window->findChild<QTreeWidget*>(QStringLiteral("lvAlarms"));
-        info = window->findChild<QLabel*>(QStringLiteral("lbInfo"));
-        return *window;
+        TfrmAlarms& alarms = OpenOnline(poll);
+        list = Find<QTreeWidget>("lvAlarms");
+        info = Find<QLabel>("lbInfo");
+        return alarms;
     }
 
     QStringList Descriptions() const
@@ -53,11 +39,8 @@ protected:
         return WaitUntil([&] { return Descriptions() == rows; }, 5000);
     }
 
-    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
 
-    RecordingPrompts prompts;
-    FakeHost host;
-    QPointer<TfrmAlarms> window;
     QTreeWidget* list = nullptr;
     QLabel* info = nullptr;
 };
@@ -76,7 +59,7 @@ TEST_F(AlarmsWindowTest, NoFlagsGiveAnEmptyListAndTheStatusLine)
     EXPECT_TRUE(list->isColumnHidden(1));
     EXPECT_EQ(list->columnWidth(0), 40);
     // "&&" in a caption shows one ampersand.
-    EXPECT_EQ(alarms.findChild<QGroupBox*>(QStringLiteral("gbList"))->title(), QStringLiteral("Alarm && Warning List"));
+    EXPECT_EQ(Find<QGroupBox>("gbList")->title(), QStringLiteral("Alarm && Warning List"));
     EXPECT_FALSE(Button("btnHistoryClr")->isEnabled());
     EXPECT_TRUE(ShowsPicture(Button("btnReset")->icon(), Pictures::AlarmImages[0]));
     EXPECT_TRUE(prompts.Messages().isEmpty());

@@ -2,12 +2,10 @@
 // manual IO group through the real communication thread, the input and
 // output words from the Monitor poll, and the writes its buttons send.
 #include "monitor/Frmhjog.h"
-#include "tests/support/FakeHost.h"
 #include "tests/support/PictureCompare.h"
-#include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowOnDriveTest.h"
 #include "windowkit/Pictures.h"
 
 #include <QLineEdit>
@@ -21,35 +19,19 @@ namespace {
 
 using Column = TfrmJog::Column;
 
-class JogWindowTest : public SimulatedDriveTest {
+class JogWindowTest : public WindowOnDriveTest<TfrmJog> {
 protected:
-    void TearDown() override
-    {
-        host.Disconnect();
-        delete window.data();
-        SimulatedDriveTest::TearDown();
-    }
-
     // `poll`: the Monitor group is read back to back, as under the main window.
     TfrmJog& OpenJog(bool poll = true)
     {
-        EXPECT_TRUE(host.Connect());
-        if (poll) {
-            EXPECT_TRUE(host.StartMonitorPoll());
-        }
-        window = host.Open<TfrmJog>();
-        EXPECT_FALSE(window->IsClosed());
-        list = window->findChild<QTreeWidget*>(QStringLiteral("lvIO"));
-        return *window;
+        TfrmJog& jog = OpenOnline(poll);
+        list = Find<QTreeWidget>("lvIO");
+        return jog;
     }
 
     void Select(int row) { list->setCurrentItem(window->RowItem(row)); }
 
-    template <typename Button = QPushButton>
-    Button* Find(const char* name) const
-    {
-        return window->findChild<Button*>(QString::fromLatin1(name));
-    }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
 
     // The words the drive received at `reg`, in order.
     std::vector<std::uint16_t> WordsWritten(std::uint16_t reg)
@@ -89,9 +71,6 @@ protected:
         return WaitUntil([&] { return Icons(column) == icons; }, 5000);
     }
 
-    RecordingPrompts prompts;
-    FakeHost host;
-    QPointer<TfrmJog> window;
     QTreeWidget* list = nullptr;
 };
 
@@ -150,11 +129,11 @@ TEST_F(JogWindowTest, ManualAutoTogglesTheSelectedOutput)
 {
     TfrmJog& jog = OpenJog();
     Select(7);
-    Find("btnManAuto")->click();
+    Button("btnManAuto")->click();
     EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2}));
     // The drive's answer comes back with the next read of the manual IO group.
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 0; }, 5000));
-    Find("btnManAuto")->click();
+    Button("btnManAuto")->click();
     EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2, 0}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 1; }, 5000));
     EXPECT_EQ(jog.RowItem(7)->text(Column::ColumnPin), QStringLiteral("5(C)/24(E)"));
@@ -164,12 +143,12 @@ TEST_F(JogWindowTest, SetAndClrForceTheSelectedInput)
 {
     OpenJog();
     Select(4);
-    Find("btnManAuto")->click();
-    Find("btnSet")->click();
+    Button("btnManAuto")->click();
+    Button("btnSet")->click();
     EXPECT_EQ(WordsWritten(4002), std::vector<std::uint16_t>({16}));
     EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 2; }, 5000));
-    Find("btnClr")->click();
+    Button("btnClr")->click();
     EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16, 0}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 3; }, 5000));
 }
@@ -181,7 +160,7 @@ TEST_F(JogWindowTest, ButtonsChangeTheWordsThisConnectionWrote)
     Drive().SetRegister(4001, 0x04);  // output 2 forced on by someone else
     OpenJog();
     Select(6);
-    Find("btnSet")->click();
+    Button("btnSet")->click();
     EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({1}));
 }
 
@@ -190,7 +169,7 @@ TEST_F(JogWindowTest, WithoutASelectedRowNothingIsWrittenButManualAutoReadsTheGr
     TfrmJog& jog = OpenJog();
     Drive().SetRegister(4002, 0x03);
     for (const char* name : {"btnSet", "btnClr", "btnManAuto"})
-        Find(name)->click();
+        Button(name)->click();
     // Read by the click itself: a queued read would have needed the event loop.
     EXPECT_EQ(host.Comm().RegisterImage[4002].UValue, 0x03u);
     EXPECT_TRUE(Drive().Writes().empty());
