@@ -8,6 +8,7 @@
 #include "tests/support/SimulatedDriveTest.h"
 
 #include <QPointer>
+#include <stdexcept>
 #include <utility>
 
 template <typename Window>
@@ -21,15 +22,17 @@ protected:
     }
 
     // Connects, starts the Monitor poll when `poll`, and opens the window.
+    // Throws (the test fails and ends) when the drive or the window is not there.
     template <typename... Args>
     Window& OpenOnline(bool poll, Args&&... args)
     {
-        EXPECT_TRUE(host.Connect());
-        if (poll) {
-            EXPECT_TRUE(host.StartMonitorPoll());
-        }
+        if (!host.Connect())
+            throw std::runtime_error("the simulated drive was not found");
+        if (poll && !host.StartMonitorPoll())
+            throw std::runtime_error("the Monitor poll did not start");
         window = host.Open<Window>(std::forward<Args>(args)...);
-        EXPECT_FALSE(window->IsClosed());
+        if (window->IsClosed())
+            throw std::runtime_error("the window closed itself at creation");
         return *window;
     }
 
