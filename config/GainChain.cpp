@@ -25,7 +25,6 @@ TGainChain::TGainChain(const GainSlider& gain, TSelectionSlider* slider, QLineEd
 {
     SetUpGainSlider(slider, gain.min, gain.lineStep, gain.pageStep);
     connect(slider, &QSlider::valueChanged, this, &TGainChain::SliderChanged);
-    WireNumericEdit(edit, [this] { ApplyEdit(); });
 }
 
 void TGainChain::SliderChanged()

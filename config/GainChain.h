@@ -25,8 +25,8 @@ public:
     // Writes raw counts into a gain register; true when the drive took them.
     using Writer = std::function<bool(std::uint16_t reg, std::uint32_t raw)>;
 
-    // Sets the slider up from `gain` and wires both controls; the slider's
-    // change runs SliderChanged and the edit's Enter (or leaving it) ApplyEdit.
+    // Sets the slider up from `gain` and wires its change to SliderChanged.
+    // The owner wires the edit's Enter (and leaving it) to ApplyEdit.
     TGainChain(const PidTuning::GainSlider& gain, TSelectionSlider* slider, QLineEdit* edit, Writer write,
                QObject* parent);
 

@@ -5,6 +5,7 @@
 #include "config/SelectionSlider.h"
 #include "tests/support/RecordingPrompts.h"
 #include "windowkit/EditColours.h"
+#include "windowkit/EditCommit.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -42,6 +43,7 @@ struct ChainHarness {
                 return failing.count(reg) == 0;
             },
             window);
+        WireNumericEdit(edit, [this] { chain->ApplyEdit(); });
         window->resize(80, 300);
         window->show();
     }

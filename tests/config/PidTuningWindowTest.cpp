@@ -10,9 +10,12 @@
 #include "tests/support/SimulatedDriveTest.h"
 #include "windowkit/EditColours.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -400,6 +403,29 @@ TEST_F(PidTuningWindowTest, PagesInOrderWithNamedInputs)
     EXPECT_FALSE(Edit("edCalcSpdKd")->isEnabled());
     EXPECT_TRUE(Edit("edAtVel")->text().isEmpty());
     EXPECT_TRUE(WritesOf(Drive()).empty());
+}
+
+TEST_F(PidTuningWindowTest, ClosingDropsAValueNotYetApplied)
+{
+    ASSERT_TRUE(host.Connect());
+    for (const char* name : {"edPosKp", "edMaxError"}) {
+        QMdiArea area;
+        window = new TfrmPIDTuning(host);
+        QMdiSubWindow* frame = area.addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        frame->show();
+        QApplication::setActiveWindow(&area);
+        QLineEdit* edit = Edit(name);
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus()) << name;
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        EXPECT_EQ(Background(edit), EditChangedColour) << name;
+        Drive().ClearWrites();
+        frame->close();  // the focus leaves the edit as the window goes
+        ASSERT_TRUE(window->IsClosed()) << name;
+        EXPECT_TRUE(WritesOf(Drive()).empty()) << name;
+    }
 }
 
 }  // namespace
