@@ -11,6 +11,7 @@
 // one paced like a mouse drag (a change every 16 ms), one back to back with
 // only the pending events served between changes.
 #include "app/Mainform.h"
+#include "bench/BenchSupport.h"
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
 
@@ -36,22 +37,6 @@ constexpr double MonitorReadWireMs = 10.885;  // 47 registers: 8 + 99 bytes
 constexpr double WireLimitPollsPerSecond = 91.9;
 constexpr int PacedIntervalMs = 16;
 constexpr int WarmUpMs = 1000;
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-void RunEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 template <typename Condition>
 bool RunUntil(Condition done, int timeoutMs)
