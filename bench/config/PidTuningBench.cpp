@@ -14,6 +14,7 @@
 #include "bench/BenchSupport.h"
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
+#include "tests/support/SimulatedPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,17 +113,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no working directory\n");
         return 1;
     }
+    SimulatedPorts ports(workDir.path());
     sim::DriveSimulatorOptions options;
-    options.linkPath = workDir.filePath(QStringLiteral("ttyDRIVE")).toStdString();
     options.wireTiming = true;
-    sim::DriveSimulator drive(options);
     std::string error;
-    if (!drive.Start(&error)) {
+    if (ports.AddDrive(1, options, &error) == nullptr) {
         std::fprintf(stderr, "simulator: %s\n", error.c_str());
         return 1;
     }
+    sim::DriveSimulator& drive = ports.At(1);
     drive.SetServoOn(true);  // tuned live
-    qputenv("RIDAROVI_SERIAL_PORTS", QByteArray::fromStdString(drive.DevicePath()));
 
     TMainForm form;
     form.show();
@@ -141,13 +141,13 @@ int main(int argc, char** argv)
     RunEventLoop(WarmUpMs);
     Drag drag(*slider);
 
-    const auto measure = [&](auto drive_changes) {
+    const auto measure = [&](auto makeChanges) {
         Run run;
         drive.ClearWrites();
         const std::uint64_t requestsBefore = drive.RequestCount();
         QElapsedTimer clock;
         clock.start();
-        drive_changes(run);
+        makeChanges(run);
         run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         run.writes = drive.Writes().size();
         run.polls = drive.RequestCount() - requestsBefore - run.writes;
