@@ -350,22 +350,31 @@ void TfrmPIDTuning::RunGainHandler(const char* sliderName)
 
 void TfrmPIDTuning::FillControls()
 {
-    const auto place = [this](TSelectionSlider* slider, std::uint16_t reg, bool negated) {
+    // A slider that moves writes its value; a refused write shows a box, and
+    // the window may be gone when the box closes.
+    const QPointer<TfrmPIDTuning> alive(this);
+    const auto place = [this, &alive](TSelectionSlider* slider, std::uint16_t reg, bool negated) {
+        if (alive.isNull() || IsClosed())
+            return false;
         const std::int64_t value = *openingValues.Field(reg);
         slider->setValue(PositionOf(negated ? -value : value, slider));
+        return !alive.isNull();
     };
-    // Current gains last: they are on the last page.
+    // The current gains come last, after the ripple compensation.
     for (TGainChain* chain : chains) {
-        if (chain->Gain().reg2 == 0)
-            place(chain->Slider(), chain->Gain().reg, true);
+        if (chain->Gain().reg2 == 0 && !place(chain->Slider(), chain->Gain().reg, true))
+            return;
     }
-    place(tbAtStiffness, Stiffness.reg, true);
+    if (!place(tbAtStiffness, Stiffness.reg, true))
+        return;
     edMaxError->setText(QString::number(openingValues.maxError));
-    for (std::size_t i = 0; i < rippleSliders.size(); ++i)
-        place(rippleSliders[i], RippleSliders[i].reg, false);
+    for (std::size_t i = 0; i < rippleSliders.size(); ++i) {
+        if (!place(rippleSliders[i], RippleSliders[i].reg, false))
+            return;
+    }
     for (TGainChain* chain : chains) {
-        if (chain->Gain().reg2 != 0)
-            place(chain->Slider(), chain->Gain().reg, true);
+        if (chain->Gain().reg2 != 0 && !place(chain->Slider(), chain->Gain().reg, true))
+            return;
     }
 }
 
