@@ -5,6 +5,7 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhparameters.h"
 #include "params/Frmhconfigload.h"
@@ -444,7 +445,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowAlarms, nullptr, true},
         {actShowJog, nullptr, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
-        {actShowPIDTuning, nullptr, true},
+        {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, nullptr, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, nullptr, false},
