@@ -488,9 +488,10 @@ void TMainForm::ShowToolWindow(QAction* showAction)
     // An open window is not brought to the front.
     if (!kind->instance.isNull() || !kind->create)
         return;
-    TToolWindow* window = kind->create();
-    // A window that closed itself while being created leaves no reference.
-    if (window == nullptr || window->IsClosed())
+    // A window that closed itself while being created leaves no reference
+    // (and may already be gone when its creation ran an event loop).
+    const QPointer<TToolWindow> window = kind->create();
+    if (window.isNull() || window->IsClosed())
         return;
     kind->instance = window;
     PlaceInFrame(window);

@@ -287,18 +287,9 @@ void TfrmPIDTuning::ConnectSignals()
     connect(tbAtStiffness, &QSlider::valueChanged, this, &TfrmPIDTuning::tbAtStiffnessChange);
     for (std::size_t i = 0; i < rippleSliders.size(); ++i)
         connect(rippleSliders[i], &QSlider::valueChanged, this, [this, i] { tbTCompChange(static_cast<int>(i)); });
-    // A window that closes takes the focus from its edits: a value not yet
-    // applied is dropped then, not written.
-    for (TGainChain* chain : chains) {
-        WireNumericEdit(chain->Edit(), [this, chain] {
-            if (!IsClosed())
-                chain->ApplyEdit();
-        });
-    }
-    WireNumericEdit(edMaxError, [this] {
-        if (!IsClosed())
-            edMaxErrorKeyPress();
-    });
+    for (TGainChain* chain : chains)
+        WireNumericEdit(chain->Edit(), [chain] { chain->ApplyEdit(); });
+    WireNumericEdit(edMaxError, [this] { edMaxErrorKeyPress(); });
 }
 
 // ---- Opening --------------------------------------------------------------------
