@@ -101,14 +101,17 @@ TfrmJog::TfrmJog(IToolWindowHost& host, QWidget* parent) : TToolWindow(host, QSt
     ConnectSignals();
     if (IsClosed())
         return;
-    UpdateTimer->start();
     // The functions and the manual control words are read once before the
     // list is shown; a drive that does not answer them closes the window.
-    if (!Comm()->ReadGroup(GroupConfigInOut) || !Comm()->ReadGroup(GroupManualIo)) {
+    // (A read that reports a failure shows a box, and the window may have
+    // been closed meanwhile.)
+    if (!Comm()->ReadGroup(GroupConfigInOut) || IsClosed() || !Comm()->ReadGroup(GroupManualIo) || IsClosed()) {
         CloseWindow();
         return;
     }
     BuildList();
+    // The timer's reads refresh the rows, so it starts once they exist.
+    UpdateTimer->start();
     PostManualIoRead();
 }
 
@@ -267,7 +270,8 @@ void TfrmJog::RefreshAfterUpload()
         CloseWindow();
         return;
     }
-    RefreshIoFunctions();
+    if (!IsClosed())
+        RefreshIoFunctions();
 }
 
 void TfrmJog::PostManualIoRead()
@@ -313,6 +317,8 @@ void TfrmJog::btnManAutoClick()
         CloseWindow();
         return;
     }
+    if (IsClosed())
+        return;
     const int row = SelectedRow();
     if (row < 0)
         return;
