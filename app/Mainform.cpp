@@ -7,6 +7,8 @@
 #include "app/Product.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
+#include "monitor/Frmhalarms.h"
+#include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
 #include "params/Frmhconfigload.h"
 #include "windowkit/Pictures.h"
@@ -442,8 +444,8 @@ void TMainForm::CreateToolWindowTable()
 {
     // Each window folder adds its row's factory once the window exists.
     toolWindows = {
-        {actShowAlarms, nullptr, true},
-        {actShowJog, nullptr, true},
+        {actShowAlarms, [this] { return new TfrmAlarms(*this); }, true},
+        {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, nullptr, true},

@@ -5,6 +5,7 @@
 #include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
+#include "windowkit/ListGroups.h"
 #include "windowkit/Pictures.h"
 #include "windowkit/WriteValue.h"
 
@@ -247,15 +248,8 @@ void TfrmParams::FillList()
         ShowUserMessage(QStringLiteral("ListView Param add error!"));
 
     std::array<QTreeWidgetItem*, GroupCount> groups{};
-    for (int g = 0; g < GroupCount; ++g) {
-        auto* header = new QTreeWidgetItem(lvMonitor, {GroupHeader(g)});
-        header->setFlags(Qt::ItemIsEnabled);
-        header->setFirstColumnSpanned(true);
-        QFont bold = header->font(0);
-        bold.setBold(true);
-        header->setFont(0, bold);
-        groups[static_cast<std::size_t>(g)] = header;
-    }
+    for (int g = 0; g < GroupCount; ++g)
+        groups[static_cast<std::size_t>(g)] = AddListGroup(lvMonitor, GroupHeader(g));
     for (const Row& row : rows) {
         auto* item = new QTreeWidgetItem(
             groups[static_cast<std::size_t>(row.group)],

@@ -75,11 +75,13 @@ bool ParseRegister(const std::string& text, std::uint16_t* reg)
 const char* ControlCommandHelp()
 {
     return "  set REG VALUE      store a 16-bit word (decimal, -32768..65535, or 0x hex); a measured\n"
-           "                     register (1006-1010, 1015-1045) keeps it until \"release\"\n"
+           "                     register (1008-1010, 1015-1045) keeps it until \"release\"; 1006 and\n"
+           "                     1007 take it as the input pin and output levels until \"release\",\n"
+           "                     under the states forced through 4000-4003\n"
            "  set32 REG VALUE    store a 32-bit value, low word at REG\n"
            "  get REG            -> OK WORD\n"
            "  get32 REG          -> OK UNSIGNED SIGNED\n"
-           "  release            measured registers are computed again\n"
+           "  release            measured registers and IO levels are computed again\n"
            "  servo on|off       status 101 and a moving motor, or 100 at rest\n"
            "  alarm BIT          raise alarm bit 0..31 of 1002 (status 800, servo off)\n"
            "  warning BIT        raise warning bit 0..31 of 1004\n"

@@ -38,6 +38,24 @@ DriveModel::DriveModel(std::uint16_t signature, Clock::time_point now)
     Advance(now);
 }
 
+void DriveModel::UnpinAll()
+{
+    pins.assign(pins.size(), false);
+    heldInputs.reset();
+    heldOutputs.reset();
+}
+
+void DriveModel::SetFromOutside(std::uint16_t reg, std::uint16_t word)
+{
+    if (reg == RegDigitalInputs)
+        heldInputs = word;
+    else if (reg == RegDigitalOutputs)
+        heldOutputs = word;
+    else if (IsComputed(reg))
+        Pin(reg);
+    regs[reg] = word;
+}
+
 std::uint32_t DriveModel::Get32(std::uint16_t reg) const
 {
     return static_cast<std::uint32_t>(regs[reg]) | (static_cast<std::uint32_t>(regs[reg + 1u]) << 16);
@@ -321,6 +339,8 @@ void DriveModel::RefreshIo()
         if (level)
             outputs |= static_cast<std::uint16_t>(1u << i);
     }
+    inputs = heldInputs.value_or(inputs);
+    outputs = heldOutputs.value_or(outputs);
     const std::uint16_t outMask = regs[4000], outStates = regs[4001];
     const std::uint16_t inMask = regs[4002], inStates = regs[4003];
     Put(RegDigitalInputs, static_cast<std::uint16_t>((inputs & ~inMask) | (inStates & inMask)));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +30,12 @@ public:
 
     // A pinned register keeps its value: Advance no longer computes it.
     void Pin(std::uint16_t reg) { pins[reg] = true; }
-    void UnpinAll() { pins.assign(pins.size(), false); }
+    void UnpinAll();
+    // A word set from outside (a test, the control channel): a computed
+    // register is pinned to it. The digital words 1006 and 1007 instead take
+    // it as the levels at the input pins and of the output logic, which
+    // manual control through 4000 to 4003 still overrides, as on a drive.
+    void SetFromOutside(std::uint16_t reg, std::uint16_t word);
     // Registers Advance computes and Pin may freeze: 1006 to 1010 and 1015 to 1045.
     static bool IsComputed(std::uint32_t reg) { return reg >= 1006 && reg <= 1045 && (reg < 1011 || reg > 1014); }
 
@@ -75,6 +81,8 @@ private:
 
     std::vector<std::uint16_t> regs;  // indexed by register number, 0 to 65536
     std::vector<bool> pins;
+    std::optional<std::uint16_t> heldInputs;   // levels at the input pins, else simulated
+    std::optional<std::uint16_t> heldOutputs;  // levels of the output logic, else simulated
 
     // Motion state.
     Clock::time_point last;

@@ -665,19 +665,15 @@ std::string DriveSimulator::PtyPath() const
 void DriveSimulator::SetRegister(std::uint16_t reg, std::uint16_t word)
 {
     std::lock_guard lock(impl->mutex);
-    if (DriveModel::IsComputed(reg))
-        impl->model.Pin(reg);
-    impl->model.Set(reg, word);
+    impl->model.SetFromOutside(reg, word);
     impl->model.Advance(DriveModel::Clock::now());
 }
 
 void DriveSimulator::SetRegister32(std::uint16_t reg, std::uint32_t value)
 {
     std::lock_guard lock(impl->mutex);
-    for (std::uint16_t r : {reg, static_cast<std::uint16_t>(reg + 1)})
-        if (DriveModel::IsComputed(r))
-            impl->model.Pin(r);
-    impl->model.Set32(reg, value);
+    impl->model.SetFromOutside(reg, static_cast<std::uint16_t>(value & 0xFFFF));
+    impl->model.SetFromOutside(static_cast<std::uint16_t>(reg + 1), static_cast<std::uint16_t>(value >> 16));
     impl->model.Advance(DriveModel::Clock::now());
 }
 

@@ -69,9 +69,13 @@ public:
     std::string PtyPath() const;
 
     // Register access by the drive's 1-based register numbers. Registers the
-    // simulator computes (1006 to 1010, 1015 to 1045) keep a value set here
+    // simulator computes (1008 to 1010, 1015 to 1045) keep a value set here
     // until ReleaseRegisters(); a position set at 1011 or 1013 is taken as the
     // new position and keeps moving; 1001 = 101 starts the motion like SetServoOn.
+    // A word set at 1006 ("Digital Inputs") or 1007 ("Digital Outputs") gives
+    // the levels at the input pins or of the output logic until
+    // ReleaseRegisters(); inputs and outputs under manual control (4000 to
+    // 4003) still show their forced states, as on a drive.
     void SetRegister(std::uint16_t reg, std::uint16_t word);
     void SetRegister32(std::uint16_t reg, std::uint32_t value);  // low word at reg
     std::uint16_t Register(std::uint16_t reg) const;

@@ -27,4 +27,24 @@ inline constexpr const char* ListImages[] = {
     ":/pictures/list-readonly.png",   // 3: read-only register
     ":/pictures/list-readwrite.png",  // 4: read-write register
 };
+// The alarms window's image list, by index.
+inline constexpr const char* AlarmImages[] = {
+    ":/pictures/alarm-reset.png",    // 0: "Alarm Reset" button
+    ":/pictures/alarm-warning.png",  // 1: warning row
+    ":/pictures/alarm-alarm.png",    // 2: alarm row
+    ":/pictures/alarm-history.png",  // 3: "History Clear" button
+};
+// The jog and IO window: its IO list's cells and buttons...
+inline constexpr const char* IoManual = ":/pictures/io-manual.png";
+inline constexpr const char* IoAutomatic = ":/pictures/io-auto.png";
+inline constexpr const char* IoInputActive = ":/pictures/io-input-on.png";
+inline constexpr const char* IoInactive = ":/pictures/io-off.png";
+inline constexpr const char* IoOutputActive = ":/pictures/io-output-on.png";
+// ...and its jog buttons (64 x 64); "Hot" while the mouse is on the button.
+inline constexpr const char* JogCcw = ":/pictures/jog-ccw.png";
+inline constexpr const char* JogCcwHot = ":/pictures/jog-ccw-hot.png";
+inline constexpr const char* JogCw = ":/pictures/jog-cw.png";
+inline constexpr const char* JogCwHot = ":/pictures/jog-cw-hot.png";
+inline constexpr const char* ServoOn = ":/pictures/servo-on.png";
+inline constexpr const char* ServoOff = ":/pictures/servo-off.png";
 }  // namespace Pictures

@@ -99,6 +99,32 @@ TEST(Control, CommandsThroughTheSocket)
     EXPECT_FALSE(std::filesystem::exists(dir / "control.sock"));
 }
 
+TEST(Control, AlarmsWarningsAndIoFromOutside)
+{
+    sim::DriveSimulator drive;
+    ASSERT_TRUE(drive.Start());
+    Master master(drive.DevicePath(), 150);
+    const auto ask = [&](const char* line) { return sim::ExecuteControlCommand(drive, line); };
+
+    EXPECT_EQ(ask("alarm 0"), "OK");
+    EXPECT_EQ(ask("alarm 3"), "OK");
+    EXPECT_EQ(ask("warning 1"), "OK");
+    EXPECT_EQ(master.Read(1000, 5), (std::vector<std::uint16_t>{800, 0x09, 0, 0x02, 0}));
+    EXPECT_EQ(ask("set32 1004 0"), "OK");  // one warning gone, the alarms stay
+    EXPECT_EQ(master.Read(1000, 5), (std::vector<std::uint16_t>{800, 0x09, 0, 0, 0}));
+    EXPECT_EQ(ask("reset"), "OK");
+
+    EXPECT_EQ(ask("set 1006 0x05"), "OK");  // inputs 0 and 2 at their pins
+    EXPECT_EQ(ask("set 2909 5"), "OK");     // output 1 "Always On"
+    EXPECT_EQ(master.Read(1005, 2), (std::vector<std::uint16_t>{0x05, 0x22}));
+    ASSERT_TRUE(master.Write(4002, 0x01));  // input 0 manual, forced off
+    ASSERT_TRUE(master.Write(4000, 0x02));  // output 1 manual, forced off
+    EXPECT_EQ(master.Read(1005, 2), (std::vector<std::uint16_t>{0x04, 0x20}));
+    EXPECT_EQ(ask("get 4002"), "OK 1");
+    EXPECT_EQ(ask("release"), "OK");
+    EXPECT_EQ(master.ReadOne(1006), 0x00);
+}
+
 // Runs the program with its stdout on a pipe.
 class Program {
 public:

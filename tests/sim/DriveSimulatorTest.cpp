@@ -154,6 +154,30 @@ TEST_F(DriveSimulatorTest, ManualIoForcesTheDigitalWords)
     EXPECT_EQ(master->ReadOne(1007) & 0x33, 0x31);  // output 4 "Brake" released
 }
 
+TEST_F(DriveSimulatorTest, HeldIoLevelsGiveWayToManualControl)
+{
+    drive.SetRegister(1006, 0x05);  // inputs 0 and 2 at their pins
+    drive.SetRegister(1007, 0x02);  // output 1 driven by its logic
+    EXPECT_EQ(master->ReadOne(1006), 0x05);
+    EXPECT_EQ(master->ReadOne(1007), 0x02);
+    ASSERT_TRUE(master->Write(4002, 0x03));  // inputs 0 and 1 manual
+    ASSERT_TRUE(master->Write(4003, 0x02));  // input 0 forced off, input 1 on
+    ASSERT_TRUE(master->Write(4000, 0x04));  // output 2 manual
+    ASSERT_TRUE(master->Write(4001, 0x04));  // and on
+    EXPECT_EQ(master->ReadOne(1006), 0x06);
+    EXPECT_EQ(master->ReadOne(1007), 0x06);
+    ASSERT_TRUE(master->Write(4002, 0x00));  // back to automatic: the pins show again
+    EXPECT_EQ(master->ReadOne(1006), 0x05);
+
+    // Released, the words follow the configuration again (output 5 "Always On").
+    ASSERT_TRUE(master->Write(4000, 0x00));
+    drive.ReleaseRegisters();
+    EXPECT_EQ(master->ReadOne(1006), 0x00);
+    EXPECT_EQ(master->ReadOne(1007), 0x20);
+    drive.SetRegister(2908, 0x8006);  // output 0 "Always Off", inverted
+    EXPECT_EQ(master->ReadOne(1007), 0x21);
+}
+
 TEST(DriveSimulator, EepromSaveSurvivesARestart)
 {
     TempDir dir;

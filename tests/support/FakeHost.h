@@ -29,14 +29,23 @@ public:
     FakeHost& operator=(const FakeHost&) = delete;
 
     // Starts a communication thread and waits until it has found the drive.
-    bool Connect(int timeoutMs = 20000)
+    // On a loaded machine a scan can miss a simulated drive that is slow to
+    // answer its signature read (the scan waits 80 ms per port); the drive is
+    // then looked for again, up to `scans` times.
+    bool Connect(int timeoutMs = 20000, int scans = 3)
     {
-        Disconnect();
-        owner.notifications.clear();
-        state = Connecting;
-        comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
-        comm->start();
-        return WaitUntil([&] { return !owner.notifications.empty(); }, timeoutMs) && state == Online;
+        for (int scan = 0; scan < scans; ++scan) {
+            Disconnect();
+            owner.notifications.clear();
+            state = Connecting;
+            comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
+            comm->start();
+            if (!WaitUntil([&] { return !owner.notifications.empty(); }, timeoutMs))
+                return false;
+            if (state == Online)
+                return true;
+        }
+        return false;
     }
 
     // Reads the Monitor group back to back; `onPoll` runs with every decoded

@@ -1,0 +1,64 @@
+#include "monitor/JogLogic.h"
+
+#include "core/Ridaroviregisters.h"
+#include "core/ValueTexts.h"
+
+namespace JogLogic {
+
+namespace {
+
+constexpr Signal Signals[RowCount] = {
+    {false, 0, "7"},  {false, 1, "26"},        {false, 2, "8"},         {false, 3, "27"},        {false, 4, "9"},
+    {false, 5, "28"}, {true, 0, "4(C)/23(E)"}, {true, 1, "5(C)/24(E)"}, {true, 2, "6(C)/25(E)"},
+};
+
+constexpr std::uint16_t OutputsInManualControl = 4000;
+constexpr std::uint16_t OutputsManualStates = 4001;
+constexpr std::uint16_t InputsInManualControl = 4002;
+constexpr std::uint16_t InputsManualStates = 4003;
+
+bool BitSet(std::uint32_t word, unsigned bit)
+{
+    return ((word >> bit) & 1u) != 0;
+}
+
+}  // namespace
+
+const Signal& SignalOf(int row)
+{
+    return Signals[row];
+}
+
+RowIcons IconsOf(int row, const IoWords& words)
+{
+    const Signal& signal = SignalOf(row);
+    if (signal.output) {
+        return {BitSet(words.outputsManual, signal.number) ? IconManual : IconAutomatic,
+                BitSet(words.outputs, signal.number) ? IconOutputActive : IconInactive};
+    }
+    return {BitSet(words.inputsManual, signal.number) ? IconManual : IconAutomatic,
+            BitSet(words.inputs, signal.number) ? IconInputActive : IconInactive};
+}
+
+std::uint16_t ConfigRegister(int row)
+{
+    const Signal& signal = SignalOf(row);
+    return static_cast<std::uint16_t>((signal.output ? RegOutputConfigFirst : RegInputConfigFirst) + signal.number);
+}
+
+QString FunctionText(int row, std::uint32_t configValue)
+{
+    const std::uint32_t code = configValue & IoFunctionMask;
+    return SignalOf(row).output ? OutputFunctionName(code) : InputFunctionName(code);
+}
+
+ManualControl ManualControlOf(int row)
+{
+    const Signal& signal = SignalOf(row);
+    const std::uint32_t bit = 1u << signal.number;
+    if (signal.output)
+        return {OutputsInManualControl, OutputsManualStates, bit};
+    return {InputsInManualControl, InputsManualStates, bit};
+}
+
+}  // namespace JogLogic

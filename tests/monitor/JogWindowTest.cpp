@@ -1,0 +1,270 @@
+// The jog and IO window against a simulated drive: its own reads of the
+// manual IO group through the real communication thread, the input and
+// output words from the Monitor poll, and the writes its buttons send.
+#include "monitor/Frmhjog.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/WindowOnDriveTest.h"
+#include "windowkit/Pictures.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+using Column = TfrmJog::Column;
+
+class JogWindowTest : public WindowOnDriveTest<TfrmJog> {
+protected:
+    // `poll`: the Monitor group is read back to back, as under the main window.
+    TfrmJog& OpenJog(bool poll = true)
+    {
+        TfrmJog& jog = OpenOnline(poll);
+        list = Find<QTreeWidget>("lvIO");
+        return jog;
+    }
+
+    void Select(int row) { list->setCurrentItem(window->RowItem(row)); }
+
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+
+    // The words the drive received at `reg`, in order.
+    std::vector<std::uint16_t> WordsWritten(std::uint16_t reg)
+    {
+        std::vector<std::uint16_t> words;
+        for (const sim::WriteRecord& w : Drive().Writes()) {
+            if (w.reg == reg)
+                words.insert(words.end(), w.words.begin(), w.words.end());
+        }
+        return words;
+    }
+
+    // The picture the cell shows, as its image list index (-1: none or another).
+    int CellIcon(int row, int column) const
+    {
+        const QIcon icon = window->RowItem(row)->icon(column);
+        const std::pair<int, const char*> pictures[] = {{0, Pictures::IoManual},
+                                                        {1, Pictures::IoAutomatic},
+                                                        {2, Pictures::IoInputActive},
+                                                        {3, Pictures::IoInactive},
+                                                        {5, Pictures::IoOutputActive}};
+        for (const auto& [index, path] : pictures) {
+            if (ShowsPicture(icon, path))
+                return index;
+        }
+        return -1;
+    }
+    std::vector<int> Icons(int column) const
+    {
+        std::vector<int> icons;
+        for (int row = 0; row < JogLogic::RowCount; ++row)
+            icons.push_back(CellIcon(row, column));
+        return icons;
+    }
+    bool WaitForIcons(int column, const std::vector<int>& icons) const
+    {
+        return WaitUntil([&] { return Icons(column) == icons; }, 5000);
+    }
+
+    QTreeWidget* list = nullptr;
+};
+
+TEST_F(JogWindowTest, RowsShowPinsStatesManualControlAndFunctions)
+{
+    sim::DriveSimulator& drive = Drive();
+    drive.SetRegister(1006, 0x05);  // inputs 0 and 2 at their pins
+    drive.SetRegister(4000, 0x02);  // output 1 under manual control, forced on
+    drive.SetRegister(4001, 0x02);
+    drive.SetRegister(2901, 0x8003);  // input 1 "Limit [+]", inverted
+    drive.SetRegister(2910, 9);       // output 2: a code without a name
+    TfrmJog& jog = OpenJog();
+    EXPECT_EQ(jog.windowTitle(), QStringLiteral("IO Control / JOG"));
+    EXPECT_EQ(jog.size(), QSize(592, 334));
+
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Inputs"));
+    EXPECT_EQ(list->topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Outputs"));
+    EXPECT_EQ(list->topLevelItem(1)->childCount(), 3);
+    const QStringList headers = {"#", "Pin", "Manual", "State", "Function"};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(list->headerItem()->text(c), headers[c]);
+    const QStringList numbers = {"0", "1", "2", "3", "4", "5", "0", "1", "2"};
+    const QStringList pins = {"7", "26", "8", "27", "9", "28", "4(C)/23(E)", "5(C)/24(E)", "6(C)/25(E)"};
+    // The drive's defaults (input and output i take function i) and the two set above.
+    const QStringList functions = {"Alarm Reset", "Limit [+]", "E-STOP",        "Limit [+]",  "Limit [-]",
+                                   "Servo On",    "Alarm",     "Home Sync Out", "Unknown (9)"};
+    for (int row = 0; row < JogLogic::RowCount; ++row) {
+        EXPECT_EQ(jog.RowItem(row)->text(Column::ColumnNumber), numbers[row]) << row;
+        EXPECT_EQ(jog.RowItem(row)->text(Column::ColumnPin), pins[row]) << row;
+    }
+
+    ASSERT_TRUE(WaitForIcons(Column::ColumnState, {2, 3, 2, 3, 3, 3, 3, 5, 3}))
+        << ::testing::PrintToString(Icons(Column::ColumnState));
+    EXPECT_EQ(Icons(Column::ColumnManual), std::vector<int>({1, 1, 1, 1, 1, 1, 1, 0, 1}));
+    QStringList shown;
+    for (int row = 0; row < JogLogic::RowCount; ++row)
+        shown << jog.RowItem(row)->text(Column::ColumnFunction);
+    EXPECT_EQ(shown, QStringList(functions)) << shown.join(QLatin1Char('|')).toStdString();
+
+    // The jog frame as it starts.
+    EXPECT_EQ(Find<QToolButton>("btnServoOn")->text(), QStringLiteral("Servo OFF"));
+    EXPECT_FALSE(Find<QToolButton>("btnJogCcw")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("btnJogCw")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->text(), QStringLiteral("100"));
+    EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->accessibleName(), QStringLiteral("Speed [RPM]"));
+    EXPECT_EQ(Find<QLineEdit>("LabeledEdit2")->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(Find<QLineEdit>("LabeledEdit2")->accessibleName(), QStringLiteral("Ramp time [s]"));
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+    Select(7);
+    SaveScreenshot(jog, QStringLiteral("jog-window.png"));
+}
+
+TEST_F(JogWindowTest, ManualAutoTogglesTheSelectedOutput)
+{
+    TfrmJog& jog = OpenJog();
+    Select(7);
+    Button("btnManAuto")->click();
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2}));
+    // The drive's answer comes back with the next read of the manual IO group.
+    ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 0; }, 5000));
+    Button("btnManAuto")->click();
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 1; }, 5000));
+    EXPECT_EQ(jog.RowItem(7)->text(Column::ColumnPin), QStringLiteral("5(C)/24(E)"));
+}
+
+TEST_F(JogWindowTest, SetAndClrForceTheSelectedInput)
+{
+    OpenJog();
+    Select(4);
+    Button("btnManAuto")->click();
+    Button("btnSet")->click();
+    EXPECT_EQ(WordsWritten(4002), std::vector<std::uint16_t>({16}));
+    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16}));
+    ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 2; }, 5000));
+    Button("btnClr")->click();
+    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 3; }, 5000));
+}
+
+// The bits change in what this program last wrote in this connection, not in
+// what the drive reports: a word another program left in the drive is not kept.
+TEST_F(JogWindowTest, ButtonsChangeTheWordsThisConnectionWrote)
+{
+    Drive().SetRegister(4001, 0x04);  // output 2 forced on by someone else
+    OpenJog();
+    Select(6);
+    Button("btnSet")->click();
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({1}));
+}
+
+TEST_F(JogWindowTest, WithoutASelectedRowNothingIsWrittenButManualAutoReadsTheGroup)
+{
+    TfrmJog& jog = OpenJog();
+    Drive().SetRegister(4002, 0x03);
+    for (const char* name : {"btnSet", "btnClr", "btnManAuto"})
+        Button(name)->click();
+    // Read by the click itself: a queued read would have needed the event loop.
+    EXPECT_EQ(host.Comm().RegisterImage[4002].UValue, 0x03u);
+    EXPECT_TRUE(Drive().Writes().empty());
+    EXPECT_FALSE(jog.IsClosed());
+}
+
+TEST_F(JogWindowTest, ServoButtonSwitchesOnlyTheJogFrame)
+{
+    OpenJog();
+    auto* servo = Find<QToolButton>("btnServoOn");
+    servo->click();
+    EXPECT_EQ(servo->text(), QStringLiteral("Servo ON"));
+    EXPECT_TRUE(ShowsPicture(servo->icon(), Pictures::ServoOn, 64));
+    EXPECT_TRUE(Find<QToolButton>("btnJogCcw")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>("btnJogCw")->isEnabled());
+    servo->click();
+    EXPECT_EQ(servo->text(), QStringLiteral("Servo OFF"));
+    EXPECT_TRUE(ShowsPicture(servo->icon(), Pictures::ServoOff, 64));
+    EXPECT_FALSE(Find<QToolButton>("btnJogCcw")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("btnJogCw")->isEnabled());
+    EXPECT_TRUE(Drive().Writes().empty());
+}
+
+TEST_F(JogWindowTest, ClosesItselfWhenTheLinkIsLost)
+{
+    OpenJog();
+    Drive().Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, 10000));
+    ASSERT_EQ(host.closed.size(), 1u);
+}
+
+TEST_F(JogWindowTest, DriveThatDoesNotAnswerTheFirstReadsClosesTheWindow)
+{
+    ASSERT_TRUE(host.Connect());
+    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+    window = host.Open<TfrmJog>();
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_EQ(host.closed.size(), 1u);
+}
+
+TEST_F(JogWindowTest, ClosedWindowReceivesNoCompletion)
+{
+    TfrmJog& jog = OpenJog(false);  // only the window reads
+    // Kept after its close, so a completion that got through would show.
+    jog.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(WaitForIcons(Column::ColumnManual, std::vector<int>(JogLogic::RowCount, 1)));
+
+    // Two unanswered attempts hold the window's next read on the line; what
+    // its later attempt brings, input 0 under manual control, must not show.
+    Drive().InjectFault(sim::FaultKind::NoReply, 2);
+    ASSERT_TRUE(WaitUntil([&] { return Drive().PendingFaults() < 2; }, 5000));
+    Drive().SetRegister(4002, 0x01);
+    jog.CloseWindow();
+
+    bool laterReadServed = false;
+    MonitorPoller marker;  // a read queued behind it tells when it has been served
+    marker.running = false;
+    marker.onPoll = [&](TThModComm&) { laterReadServed = true; };
+    ASSERT_TRUE(marker.Start(host.Comm()));
+    ASSERT_TRUE(WaitUntil([&] { return laterReadServed; }, 10000));
+    EXPECT_EQ(host.Comm().RegisterImage[4002].UValue, 0x01u);
+    EXPECT_EQ(CellIcon(0, Column::ColumnManual), 1);
+}
+
+// On a slow line the window does not queue a read every 200 ms behind one that
+// has not come back, which would crowd the Monitor poll out of the queue.
+TEST_F(JogWindowTest, OneReadAtATimeOnASlowLine)
+{
+    OpenJog(false);
+    Drive().InjectFault(sim::FaultKind::NoReply, 6);  // about two seconds
+    std::uint16_t mostQueued = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            mostQueued = std::max(mostQueued, host.Comm().Queue().Count());
+            return Drive().PendingFaults() == 0;
+        },
+        20000));
+    EXPECT_LE(mostQueued, 1);
+    // The window goes on reading once the line is well again.
+    Drive().SetRegister(4002, 0x02);
+    EXPECT_TRUE(WaitUntil([&] { return CellIcon(1, Column::ColumnManual) == 0; }, 5000));
+}
+
+TEST_F(JogWindowTest, RefreshAfterUploadReadsTheFunctionsBack)
+{
+    TfrmJog& jog = OpenJog();
+    // What an upload writes reaches the image only with a read of the IO configuration.
+    Drive().SetRegister(2900, 4);
+    Drive().SetRegister(4002, 0x01);
+    ASSERT_TRUE(WaitUntil([&] { return CellIcon(0, Column::ColumnManual) == 0; }, 5000));
+    EXPECT_EQ(jog.RowItem(0)->text(Column::ColumnFunction), QStringLiteral("Alarm Reset"));
+
+    jog.RefreshAfterUpload();
+    EXPECT_EQ(jog.RowItem(0)->text(Column::ColumnFunction), QStringLiteral("Limit [-]"));
+    EXPECT_FALSE(jog.IsClosed());
+}
+
+}  // namespace
