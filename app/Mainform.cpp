@@ -5,6 +5,7 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhparameters.h"
 #include "params/Frmhconfigload.h"
@@ -447,7 +448,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowAlarms, nullptr, true},
         {actShowJog, nullptr, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
-        {actShowPIDTuning, nullptr, true},
+        {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, nullptr, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, nullptr, false},
@@ -490,9 +491,10 @@ void TMainForm::ShowToolWindow(QAction* showAction)
     // An open window is not brought to the front.
     if (!kind->instance.isNull() || !kind->create)
         return;
-    TToolWindow* window = kind->create();
-    // A window that closed itself while being created leaves no reference.
-    if (window == nullptr || window->IsClosed())
+    // A window that closed itself while being created leaves no reference
+    // (and may already be gone when its creation ran an event loop).
+    const QPointer<TToolWindow> window = kind->create();
+    if (window.isNull() || window->IsClosed())
         return;
     kind->instance = window;
     PlaceInFrame(window);

@@ -1,7 +1,102 @@
 #include "core/GuiThreadCall.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+struct PendingStep {
+    const std::function<void()>* step;
+    bool done = false;
+};
+
+// Lives on the GUI thread and runs the steps workers hand it, in order.
+class HandOffServer final : public QObject {
+    Q_OBJECT
+public:
+    HandOffServer() { connect(this, &HandOffServer::StepsPending, this, &HandOffServer::Drain, Qt::QueuedConnection); }
+
+    void RunAndWait(PendingStep& pending)
+    {
+        {
+            std::lock_guard lock(mutex);
+            steps.push_back(&pending);
+        }
+        emit StepsPending();
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&pending] { return pending.done; });
+    }
+
+signals:
+    void StepsPending();
+
+private:
+    void Drain()
+    {
+        for (;;) {
+            PendingStep* pending = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                if (steps.empty())
+                    return;
+                pending = steps.front();
+                steps.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                (*pending->step)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                pending->done = true;
+            }
+            finished.notify_all();
+            // The worker goes on; the error is the GUI thread's to show.
+            if (error)
+                std::rethrow_exception(error);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<PendingStep*> steps;
+};
+
+HandOffServer& Server(QCoreApplication& app)
+{
+    static std::mutex creation;
+    static QPointer<HandOffServer> server;
+    std::lock_guard lock(creation);
+    if (server.isNull()) {
+        // Made on the calling worker, then given to the GUI thread and the application.
+        auto* made = new HandOffServer;
+        made->moveToThread(app.thread());
+        made->setParent(&app);
+        server = made;
+    }
+    return *server;
+}
+
+}  // namespace
+
+void RunOnGuiThread(const std::function<void()>& step)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        step();
+        return;
+    }
+    PendingStep pending{&step};
+    Server(*app).RunAndWait(pending);
+}
 
 void WaitServingHandOffs(QThread& thread)
 {
@@ -23,3 +118,5 @@ void WaitServingHandOffs(QThread& thread)
     }
     thread.wait();
 }
+
+#include "GuiThreadCall.moc"

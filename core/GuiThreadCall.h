@@ -4,23 +4,15 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
-#include <utility>
+#include <functional>
 
-// Runs a step on the GUI thread and waits until it has run there. From the GUI
-// thread itself the step runs at once. The GUI thread must keep its event loop
-// going (or wait in WaitServingHandOffs) while a worker waits here.
-template <typename Step>
-void RunOnGuiThread(Step&& step)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() == app->thread()) {
-        step();
-        return;
-    }
-    QMetaObject::invokeMethod(app, std::forward<Step>(step), Qt::BlockingQueuedConnection);
-}
+// Runs `step` on the GUI thread and returns once it has run there; from the
+// GUI thread itself it runs at once. The GUI thread must keep its event loop
+// going (or wait in WaitServingHandOffs) while a worker waits here. The
+// hand-off uses standard mutexes, so the thread sanitizer sees the ordering
+// it gives (Qt's own event queue is invisible to an uninstrumented Qt).
+void RunOnGuiThread(const std::function<void()>& step);
 
 // Waits until `thread` has ended. On the GUI thread it keeps serving the
 // thread's hand-offs (posted calls), but no user input, so a worker whose last

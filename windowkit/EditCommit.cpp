@@ -2,6 +2,7 @@
 
 #include "core/DecimalText.h"
 #include "windowkit/EditColours.h"
+#include "windowkit/ToolWindow.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,9 +10,21 @@
 
 namespace {
 
+// True while the tool window around `edit` (if any) is open. A closing window
+// takes the focus from its edits: a value not yet applied is dropped then.
+bool InOpenWindow(const QWidget* edit)
+{
+    for (const QWidget* w = edit->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (const auto* window = qobject_cast<const TToolWindow*>(w))
+            return !window->IsClosed();
+    }
+    return true;
+}
+
 // Leaving an edit acts like Enter. Only a move of the focus inside the window
 // counts: a message box shown by the apply step itself, another window or a
-// menu taking the focus must not apply the edit again.
+// menu taking the focus must not apply the edit again, nor may a window that
+// is closing.
 class LeaveActsLikeEnter final : public QObject {
 public:
     LeaveActsLikeEnter(QLineEdit* edit, std::function<void()> apply) : QObject(edit), apply(std::move(apply))
@@ -24,7 +37,8 @@ protected:
     {
         if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !applying) {
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !applying &&
+                InOpenWindow(static_cast<QWidget*>(watched))) {
                 applying = true;
                 apply();
                 applying = false;

@@ -3,6 +3,7 @@
 // them plotting at "Max"; and how long the tool takes from start to online.
 // Runs against the simulated drive with wire timing (115200 baud, 8E1).
 #include "app/Mainform.h"
+#include "bench/BenchSupport.h"
 #include "monitor/Frmhparameters.h"
 #include "sim/DriveSimulator.h"
 
@@ -64,24 +65,6 @@ double ThreadCpuUs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-// Runs the event loop as the program does (a test wait sleeps between
-// rounds, which would hold the poll back).
-void RunEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 bool WaitOnline(TMainForm& form, int timeoutMs)

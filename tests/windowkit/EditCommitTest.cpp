@@ -1,14 +1,19 @@
 // The numeric edit rules every window shares.
+#include "tests/support/FakeHost.h"
 #include "windowkit/EditColours.h"
 #include "windowkit/EditCommit.h"
+#include "windowkit/ToolWindow.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -40,12 +45,12 @@ TEST_P(ScanTest, CommaBecomesPointAndLeadingNumberIsTaken)
     EXPECT_EQ(edit.text(), QString::fromUtf8(c.shownAfter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ScanTest,
-    ::testing::Values(ScanCase{"12,5", "12.5", 12.5, 12}, ScanCase{"  7 A", "  7 A", 7.0, 7},
-                      ScanCase{"-3x", "-3x", -3.0, -3}, ScanCase{"0,25,1", "0.25.1", 0.25, 0},
-                      ScanCase{"", "", std::nullopt, std::nullopt}, ScanCase{"abc", "abc", std::nullopt, std::nullopt},
-                      ScanCase{",5", ".5", 0.5, std::nullopt}, ScanCase{"+42", "+42", 42.0, 42}));
+INSTANTIATE_TEST_SUITE_P(Texts, ScanTest,
+                         ::testing::Values(ScanCase{"12,5", "12.5", 12.5, 12}, ScanCase{"  7 A", "  7 A", 7.0, 7},
+                                           ScanCase{"-3x", "-3x", -3.0, -3}, ScanCase{"0,25,1", "0.25.1", 0.25, 0},
+                                           ScanCase{"", "", std::nullopt, std::nullopt},
+                                           ScanCase{"abc", "abc", std::nullopt, std::nullopt},
+                                           ScanCase{",5", ".5", 0.5, std::nullopt}, ScanCase{"+42", "+42", 42.0, 42}));
 
 // An edit beside a second control in one window, wired the way windows wire them.
 class WiredEditTest : public ::testing::Test {
@@ -97,6 +102,38 @@ TEST_F(WiredEditTest, LosingTheFocusToAnotherWindowAppliesNothing)
         QFocusEvent away(QEvent::FocusOut, reason);
         QApplication::sendEvent(edit, &away);
     }
+    EXPECT_EQ(applied, 0);
+}
+
+// A tool window with one wired edit, as the configuration windows have them.
+class EditWindow final : public TToolWindow {
+public:
+    EditWindow(IToolWindowHost& host, int& applied) : TToolWindow(host, QStringLiteral("frmEdit"))
+    {
+        edit = new QLineEdit(this);
+        new QVBoxLayout(this);
+        layout()->addWidget(edit);
+        layout()->addWidget(new QLineEdit(this));
+        WireNumericEdit(edit, [&applied] { ++applied; });
+    }
+    QLineEdit* edit;
+};
+
+TEST(WiredEditInAWindowTest, ClosingTheWindowDropsAValueNotYetApplied)
+{
+    FakeHost host;
+    host.SetState(Online);
+    int applied = 0;
+    QMdiArea area;
+    QPointer<EditWindow> window = new EditWindow(host, applied);
+    QMdiSubWindow* frame = area.addSubWindow(window);
+    area.show();
+    frame->show();
+    QApplication::setActiveWindow(&area);
+    window->edit->setFocus();
+    ASSERT_TRUE(window->edit->hasFocus());
+    QTest::keyClicks(window->edit, QStringLiteral("2"));
+    frame->close();  // the focus leaves the edit as the window goes
     EXPECT_EQ(applied, 0);
 }
 

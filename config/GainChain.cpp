@@ -1,0 +1,81 @@
+#include "config/GainChain.h"
+
+#include "config/SelectionSlider.h"
+#include "core/UserPrompts.h"
+#include "windowkit/EditCommit.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <optional>
+
+using namespace PidTuning;
+
+void SetUpGainSlider(TSelectionSlider* slider, int min, int lineStep, int pageStep)
+{
+    slider->setRange(min, 0);
+    slider->setSingleStep(lineStep);
+    slider->setPageStep(pageStep);
+    // Qt puts a vertical slider's minimum at the bottom; a gain grows upwards.
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+}
+
+TGainChain::TGainChain(const GainSlider& gain, TSelectionSlider* slider, QLineEdit* edit, Writer write, QObject* parent)
+    : QObject(parent), gain(gain), slider(slider), edit(edit), write(std::move(write))
+{
+    SetUpGainSlider(slider, gain.min, gain.lineStep, gain.pageStep);
+    connect(slider, &QSlider::valueChanged, this, &TGainChain::SliderChanged);
+}
+
+void TGainChain::SliderChanged()
+{
+    const Band band = BandFromZero(slider->value());
+    slider->SetSelection(band.start, band.end);
+    edit->setText(GainText(slider->value()));
+    ApplyEdit();
+}
+
+void TGainChain::ApplyEdit()
+{
+    std::optional<double> value = ScanDecimal(edit);
+    if (!value) {
+        value = -static_cast<double>(slider->value()) / RawPerUnit;
+        edit->setText(GainText(slider->value()));
+    }
+    const std::int64_t raw = GainRaw(*value);
+    if (!FitsGainRegister(raw)) {
+        // A word would carry a wrapped gain into the drive: the slider's
+        // end is applied instead, through the slider's own handler.
+        const int end = raw < 0 ? slider->maximum() : slider->minimum();
+        if (slider->value() == end)
+            SliderChanged();
+        else
+            slider->setValue(end);
+        return;
+    }
+
+    // Writes and message boxes may run the event loop, and the window may
+    // close meanwhile: nothing of it is touched once it has gone.
+    const QPointer<TGainChain> alive(this);
+    const auto word = static_cast<std::uint32_t>(raw);
+    bool written = false;
+    for (const std::uint16_t reg : {gain.reg, gain.reg2}) {
+        if (reg == 0)
+            continue;
+        const bool ok = write(reg, word);
+        if (alive.isNull())
+            return;
+        if (ok) {
+            written = true;
+            MarkApplied(edit);
+        } else {
+            ShowUserMessage(QString::fromLatin1(reg == gain.reg ? WriteFailedText : SecondWriteFailedText));
+            if (alive.isNull())
+                return;
+        }
+    }
+    // Both registers of a pair hold the same gain before the slider moves:
+    // the move applies the slider's limit to both.
+    if (written)
+        slider->setValue(static_cast<int>(-raw));  // held inside the range by the slider
+}
