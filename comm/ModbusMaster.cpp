@@ -100,17 +100,21 @@ void MarkerAnswer(std::uint8_t slave, std::uint8_t (&answer)[MarkerAnswerLength]
 
 bool IsMarkerRequest(const std::uint8_t* request, int length)
 {
+    if (length != MarkerRequestLength)
+        return false;
     std::uint8_t marker[MarkerRequestLength];
     MarkerRequest(request[0], marker);
-    return length == MarkerRequestLength && std::equal(marker, marker + MarkerRequestLength, request);
+    return std::equal(marker, marker + MarkerRequestLength, request);
 }
 
 // `frame` as the library hands it over, checksum included.
 bool IsMarkerAnswer(const std::uint8_t* frame, int length)
 {
+    if (length != MarkerAnswerLength)
+        return false;
     std::uint8_t answer[MarkerAnswerLength];
     MarkerAnswer(frame[0], answer);
-    return length == MarkerAnswerLength && std::equal(answer, answer + MarkerAnswerLength, frame);
+    return std::equal(answer, answer + MarkerAnswerLength, frame);
 }
 
 }  // namespace
@@ -283,10 +287,11 @@ void MBMLink::WaitForQuietLine()
     }
 }
 
-// Drops every byte until the marker's answer has arrived, then whatever
-// follows it without a pause (answers to earlier markers that went
-// unanswered in time). Each byte that arrives gives the answer another
-// response time: the drive may still be working through owed requests.
+// Drops every byte until the marker's answer has arrived. Bytes that came
+// with it are answers to earlier markers that went unanswered in time: they
+// are dropped too, with whatever follows them without a pause. Each byte that
+// arrives before the answer gives it another response time: the drive may
+// still be working through owed requests.
 bool MBMLink::AwaitMarkerAnswer(std::uint8_t slave)
 {
     std::uint8_t answer[MarkerAnswerLength];
@@ -319,12 +324,16 @@ bool MBMLink::AwaitMarkerAnswer(std::uint8_t slave)
             continue;
         if (got <= 0)
             return false;
-        for (ssize_t i = 0; i < got && !answered; ++i) {
+        const bool drained = answered;
+        ssize_t i = 0;
+        for (; i < got && !answered; ++i) {
             std::move(window + 1, window + MarkerAnswerLength, window);
             window[MarkerAnswerLength - 1] = bytes[i];
             seen = std::min(seen + 1, MarkerAnswerLength);
             answered = seen == MarkerAnswerLength && std::equal(answer, answer + MarkerAnswerLength, window);
         }
+        if (answered && !drained && i == got)
+            return true;  // nothing behind it
         const Clock::time_point now = Clock::now();
         deadline = std::min(now + milliseconds(answered ? timeouts.ByteMs : timeouts.ResponseMs), limit);
     }
