@@ -68,23 +68,36 @@ TAppSettings::TAppSettings(const QString& baseDirectory)
     : filePath(QDir(baseDirectory).filePath(QStringLiteral("Configuration/config.xml")))
 {}
 
-void TAppSettings::Load()
+QString TAppSettings::Load()
 {
     QFile file(filePath);
-    if (file.exists()) {
-        // A file that does not parse leaves an empty document; the first
-        // monitor lookup then falls back to the defaults.
-        document = QDomDocument();
-        if (file.open(QIODevice::ReadOnly))
-            document.setContent(&file);
-        return;
+    if (!file.exists()) {
+        QDir().mkdir(QFileInfo(filePath).absolutePath());
+        BuildDefaultSettings();
+        return {};
     }
-    QDir().mkdir(QFileInfo(filePath).absolutePath());
+    if (file.open(QIODevice::ReadOnly) && document.setContent(&file))
+        return {};
+    file.close();
+    // Written back at exit, the defaults would replace whatever a person put
+    // into the file by hand: it is kept aside, one copy, the latest.
     BuildDefaultSettings();
+    const QString aside = filePath + QStringLiteral(".broken");
+    QFile::remove(aside);
+    if (QFile::rename(filePath, aside) || QFile::copy(filePath, aside)) {
+        QFile::remove(filePath);
+        return QStringLiteral("%1 could not be read; it is kept as %2 and the default settings are used.")
+            .arg(QFileInfo(filePath).fileName(), QFileInfo(aside).fileName());
+    }
+    keepFile = true;
+    return QStringLiteral("%1 could not be read; the default settings are used and will not be saved.")
+        .arg(QFileInfo(filePath).fileName());
 }
 
 bool TAppSettings::Save() const
 {
+    if (keepFile)
+        return false;
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -155,7 +168,7 @@ QDomElement FindMonitorStepsElement(const QDomElement& root, int windowNumber)
 
 void StoreStepsPerUnit(QDomElement& stepsElement, double stepsPerUnit)
 {
-    const QString text = QLocale::c().toString(stepsPerUnit, 'g', QLocale::FloatingPointShortest);
+    const QString text = QLocale::c().toString(stepsPerUnit, 'f', QLocale::FloatingPointShortest);
     QDomNode child = stepsElement.firstChild();
     if (child.isText()) {
         child.setNodeValue(text);

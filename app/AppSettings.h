@@ -17,9 +17,13 @@ public:
     explicit TAppSettings(const QString& baseDirectory);
 
     // Loads the file when it exists; otherwise creates the Configuration folder
-    // (one level) and builds the defaults in memory.
-    void Load();
-    // Writes the whole document, replacing the file. False when it cannot.
+    // (one level) and builds the defaults in memory. A file that does not
+    // parse is moved aside as config.xml.broken (an older one is replaced)
+    // and the defaults are used. Returns a note for the user about that,
+    // empty when there is nothing to say.
+    QString Load();
+    // Writes the whole document, replacing the file. False when it cannot,
+    // and when an unreadable file could not be moved aside: it is kept.
     bool Save() const;
 
     // Replaces the whole document by the default one; nothing is written.
@@ -42,6 +46,7 @@ public:
 private:
     QString filePath;
     QDomDocument document;
+    bool keepFile = false;  // an unreadable file is still there: never write over it
 };
 
 // The StepsPerUnit element of monitor `windowNumber` in `root`, or a null
@@ -53,5 +58,6 @@ QDomElement FindMonitorStepsElement(const QDomElement& root, int windowNumber);
 // and one tab per nesting level.
 bool WriteIndentedXml(QIODevice& device, const QDomDocument& document);
 
-// Stores a steps-per-unit value in its shortest decimal form.
+// Stores a steps-per-unit value in the shortest plain decimal form that
+// reads back exactly (1000000, 2500.25, 0.0001; never an exponent).
 void StoreStepsPerUnit(QDomElement& stepsElement, double stepsPerUnit);

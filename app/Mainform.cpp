@@ -104,7 +104,7 @@ TMainForm::TMainForm(QWidget* parent)
     resize(929, 666 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + 31);
 
     StartConnection();
-    settings.Load();
+    statusNotice->setText(settings.Load());
 
     aboutBox = new TAboutBox(this);
     aboutBox->hide();
@@ -239,6 +239,9 @@ void TMainForm::CreateStatusBar()
         statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(statusPanels[i]);
     }
+    statusNotice = new QLabel(bar);
+    statusNotice->setObjectName(QStringLiteral("StatusNotice"));
+    bar->addWidget(statusNotice, 1);
     const auto picture = [&](const char* name, const char* file) {
         auto* label = new QLabel(bar);
         label->setObjectName(QString::fromLatin1(name));
@@ -293,9 +296,9 @@ void TMainForm::StopConnection()
     // while we are still waiting for it.
     const std::shared_ptr<TThModComm> thread = comm;
     state = Closing;
-    // A scan in progress stops at the next port instead of trying all forty.
-    thread->RequestScanStop();
-    thread->PostStop();
+    // A scan in progress stops at the next port instead of trying all forty,
+    // and a full queue cannot swallow the stop.
+    thread->RequestStop();
     thread->WaitForEnd();
     comm.reset();
     state = Offline;

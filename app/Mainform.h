@@ -120,6 +120,7 @@ private:
     QMdiArea* mdiArea = nullptr;
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
+    QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;
     QTimer* tmrConnMonitor = nullptr;

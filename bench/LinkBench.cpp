@@ -163,6 +163,74 @@ void PrintScan(const char* what, const std::vector<double>& ms)
                 sorted.front(), sorted.back(), sorted.size());
 }
 
+// A drive polled back to back behind port 1 of `directory`, in this process so
+// that faults can be injected; wire-paced like a real line.
+class PolledDrive {
+public:
+    explicit PolledDrive(const QString& directory) : ports(directory)
+    {
+        sim::DriveSimulatorOptions options;
+        options.wireTiming = true;
+        drive = ports.AddDrive(1, options);
+        if (drive == nullptr)
+            return;
+        comm = StartThread(owner);
+        if (!WaitUntil([&] { return !owner.notifications.empty(); }, 10000) || !owner.notifications.front())
+            return;
+        poller.onPoll = [this](TThModComm&) { pollTimes.push_back(clock.nsecsElapsed() / 1e6); };
+        clock.start();
+        poller.Start(*comm);
+        ok = WaitUntil([&] { return poller.polls >= 5; }, 5000);
+    }
+    ~PolledDrive()
+    {
+        poller.running = false;
+        poller.onPoll = nullptr;
+        owner.onChange = nullptr;
+        if (comm)
+            EndThread(comm);
+    }
+
+    // The longest pause between two decoded polls around one lost answer.
+    double GapAroundALostAnswer()
+    {
+        const std::size_t before = pollTimes.size();
+        drive->InjectFault(sim::FaultKind::NoReply);
+        if (!WaitUntil([&] { return drive->PendingFaults() == 0 && pollTimes.size() >= before + 5; }, 10000))
+            return -1.0;
+        double gap = 0;
+        for (std::size_t i = before; i < pollTimes.size(); ++i)
+            gap = std::max(gap, pollTimes[i] - pollTimes[i - 1]);
+        return gap;
+    }
+
+    // From the drive falling silent to the owner hearing the link is lost.
+    double TimeToNoticeSilence()
+    {
+        QElapsedTimer silence;
+        double noticed = -1.0;
+        owner.onChange = [&](bool connected) {
+            if (!connected)
+                noticed = silence.nsecsElapsed() / 1e6;
+        };
+        silence.start();
+        drive->InjectFault(sim::FaultKind::NoReply, 1000000);
+        WaitUntil([&] { return noticed >= 0; }, 30000);
+        return noticed;
+    }
+
+    bool ok = false;
+
+private:
+    SimulatedPorts ports;
+    sim::DriveSimulator* drive = nullptr;
+    RecordingOwner owner;
+    MonitorPoller poller;
+    std::shared_ptr<TThModComm> comm;
+    QElapsedTimer clock;
+    std::vector<double> pollTimes;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -205,6 +273,30 @@ int main(int argc, char** argv)
     } else {
         std::printf("  unpaced drive                  FAILED\n");
         ++failures;
+    }
+
+    std::printf("\nFaults on a wire-paced line while polling\n");
+    {
+        std::vector<double> gaps;
+        for (int run = 0; run < 3; ++run) {
+            const QString place = directory.filePath(QStringLiteral("lost-%1").arg(run));
+            QDir().mkpath(place);
+            PolledDrive polled(place);
+            for (int i = 0; i < 3; ++i)
+                gaps.push_back(polled.ok ? polled.GapAroundALostAnswer() : -1.0);
+        }
+        PrintScan("pause in polling around one lost answer:", gaps);
+        failures += std::any_of(gaps.begin(), gaps.end(), [](double g) { return g < 0; });
+
+        std::vector<double> notice;
+        for (int run = 0; run < 3; ++run) {
+            const QString place = directory.filePath(QStringLiteral("silent-drive-%1").arg(run));
+            QDir().mkpath(place);
+            PolledDrive polled(place);
+            notice.push_back(polled.ok ? polled.TimeToNoticeSilence() : -1.0);
+        }
+        PrintScan("drive falls silent -> connection lost:", notice);
+        failures += std::any_of(notice.begin(), notice.end(), [](double n) { return n < 0; });
     }
 
     std::printf("\nPort scan, from thread start to the owner's notification\n");

@@ -1,12 +1,14 @@
 #include "comm/ModbusMaster.h"
 
 #include "comm/SerialPorts.h"
+#include "core/Ridaroviregisters.h"
 
 #include <modbus.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,62 @@ void SetTimeout(int (*setter)(modbus_t*, std::uint32_t, std::uint32_t), modbus_t
     setter(ctx, static_cast<std::uint32_t>(ms / 1000), static_cast<std::uint32_t>(ms % 1000) * 1000u);
 }
 
+// The marker request that brings a link back in step (see ModbusMaster.h) and
+// its answer, the drive's signature word.
+constexpr std::uint16_t MarkerAddress = RegSignature - 1;
+constexpr int MarkerRequestLength = 6;
+constexpr int MarkerAnswerLength = 7;
+
+void MarkerRequest(std::uint8_t slave, std::uint8_t (&request)[MarkerRequestLength])
+{
+    const std::uint8_t bytes[MarkerRequestLength] = {slave, FunctionRead, High(MarkerAddress), Low(MarkerAddress), 0,
+                                                     1};
+    std::copy(std::begin(bytes), std::end(bytes), request);
+}
+
+std::uint16_t Crc16(const std::uint8_t* bytes, int length)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (int i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                  : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+void MarkerAnswer(std::uint8_t slave, std::uint8_t (&answer)[MarkerAnswerLength])
+{
+    answer[0] = slave;
+    answer[1] = FunctionRead;
+    answer[2] = 2;
+    answer[3] = High(DriveSignatureWord);
+    answer[4] = Low(DriveSignatureWord);
+    const std::uint16_t crc = Crc16(answer, 5);
+    answer[5] = Low(crc);  // RTU sends the checksum low byte first
+    answer[6] = High(crc);
+}
+
+bool IsMarkerRequest(const std::uint8_t* request, int length)
+{
+    if (length != MarkerRequestLength)
+        return false;
+    std::uint8_t marker[MarkerRequestLength];
+    MarkerRequest(request[0], marker);
+    return std::equal(marker, marker + MarkerRequestLength, request);
+}
+
+// `frame` as the library hands it over, checksum included.
+bool IsMarkerAnswer(const std::uint8_t* frame, int length)
+{
+    if (length != MarkerAnswerLength)
+        return false;
+    std::uint8_t answer[MarkerAnswerLength];
+    MarkerAnswer(frame[0], answer);
+    return std::equal(answer, answer + MarkerAnswerLength, frame);
+}
+
 }  // namespace
 
 struct MBMLink {
@@ -67,13 +125,10 @@ struct MBMLink {
     MBMTimeouts timeouts = MBMScanTimeouts;
     std::chrono::nanoseconds characterTime{0};  // one character on the wire
     LinkStatistics statistics;
-    // Set by a failed transfer: the drive may still be answering it, so the
-    // next request waits for a silent line first.
-    bool lineDirty = false;
-    // Set by a failed transfer, cleared by a reply that proved to be the
-    // answer to its own request (see Transfer).
-    bool recovering = false;
-    Clock::time_point lastActivity;
+    // False from a failed transfer until the drive has answered a marker:
+    // until then an answer may belong to an earlier request.
+    bool inStep = true;
+    Clock::time_point lastActivity;  // the latest failure or byte dropped
 
     MBMLink() = default;
     MBMLink(const MBMLink&) = delete;
@@ -105,40 +160,88 @@ struct MBMLink {
         SetTimeout(modbus_set_byte_timeout, ctx, t.ByteMs);
     }
 
-    void MarkDirty()
+    void MarkOutOfStep()
     {
-        lineDirty = true;
-        recovering = true;
+        inStep = false;
         lastActivity = Clock::now();
     }
 
+    bool BytesWaiting() const;
     void WaitForQuietLine();
-    void PrepareLine();
-    bool LineStaysQuiet(int ms) const;
+    bool SendMarker(std::uint8_t slave);
+    bool AwaitMarkerAnswer(std::uint8_t slave);
+    int PrepareLine(std::uint8_t slave);
     bool AwaitReply(int expectedLength) const;
     int Transfer(const std::uint8_t* request, int requestLength, int expectedLength, std::uint8_t* reply,
                  int& replyLength);
 };
 
+bool MBMLink::SendMarker(std::uint8_t slave)
+{
+    std::uint8_t marker[MarkerRequestLength];
+    MarkerRequest(slave, marker);
+    modbus_set_slave(ctx, slave);
+    const int sent = modbus_send_raw_request(ctx, marker, MarkerRequestLength);
+    if (sent < 0)
+        return false;
+    ++statistics.PacketsSent;
+    statistics.BytesSent += static_cast<std::uint32_t>(sent);
+    return true;
+}
+
+// Before a request: a link out of step is brought in step first. Non-zero
+// when that failed; the transfer then fails without sending its request.
+int MBMLink::PrepareLine(std::uint8_t slave)
+{
+    // Bytes waiting before a request answer nothing in flight: noise, or the
+    // answer to a marker sent before the one that brought the link in step.
+    if (inStep) {
+        if (!BytesWaiting())
+            return 0;
+        MarkOutOfStep();
+    }
+    WaitForQuietLine();
+    if (!SendMarker(slave)) {
+        MarkOutOfStep();
+        return ErrLink;
+    }
+    if (!AwaitMarkerAnswer(slave)) {
+        ++statistics.Timeouts;
+        MarkOutOfStep();
+        return ErrTimeout;
+    }
+    ++statistics.PacketsReceived;
+    statistics.BytesReceived += MarkerAnswerLength;
+    inStep = true;
+    return 0;
+}
+
 #ifdef _WIN32
+
+bool MBMLink::BytesWaiting() const
+{
+    return false;
+}
 
 void MBMLink::WaitForQuietLine()
 {
     std::this_thread::sleep_until(lastActivity + milliseconds(timeouts.QuietMs));
-}
-
-void MBMLink::PrepareLine()
-{
-    if (!lineDirty)
-        return;
-    WaitForQuietLine();
     modbus_flush(ctx);
-    lineDirty = false;
 }
 
-bool MBMLink::LineStaysQuiet(int) const
+// The library's own framing, frame by frame, until the marker's answer.
+bool MBMLink::AwaitMarkerAnswer(std::uint8_t)
 {
-    return true;
+    const Clock::time_point limit = Clock::now() + milliseconds(timeouts.QuietLimitMs);
+    std::uint8_t frame[MODBUS_RTU_MAX_ADU_LENGTH];
+    while (Clock::now() < limit) {
+        const int length = modbus_receive_confirmation(ctx, frame);
+        if (length < 0 && errno == ETIMEDOUT)
+            return false;
+        if (length > 0 && IsMarkerAnswer(frame, length))
+            return true;
+    }
+    return false;
 }
 
 bool MBMLink::AwaitReply(int) const
@@ -148,31 +251,31 @@ bool MBMLink::AwaitReply(int) const
 
 #else
 
+bool MBMLink::BytesWaiting() const
+{
+    pollfd line{modbus_get_socket(ctx), POLLIN, 0};
+    return poll(&line, 1, 0) > 0 && (line.revents & POLLIN) != 0;
+}
+
 // Reads and drops bytes until none has arrived for QuietMs, or QuietLimitMs
-// have passed. Flushing alone is not enough: a reply still on its way would
-// arrive after the flush and be taken as the answer to the next request.
+// have passed on a line that keeps talking.
 void MBMLink::WaitForQuietLine()
 {
     const int fd = modbus_get_socket(ctx);
     const Clock::time_point limit = Clock::now() + milliseconds(timeouts.QuietLimitMs);
     for (;;) {
-        const Clock::time_point now = Clock::now();
         const Clock::time_point quietUntil = std::min(lastActivity + milliseconds(timeouts.QuietMs), limit);
-        const auto remaining = std::chrono::ceil<milliseconds>(quietUntil - now).count();
-        pollfd line{fd, POLLIN, 0};
-        const int ready = poll(&line, 1, static_cast<int>(std::max<long long>(remaining, 0)));
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+        const auto remaining = std::chrono::ceil<milliseconds>(quietUntil - Clock::now()).count();
+        if (remaining <= 0)
             return;
-        }
-        if (ready == 0) {
-            if (Clock::now() >= quietUntil)
-                return;
-            continue;
-        }
-        // A hung-up or broken port stays "readable" forever; the request fails on its own.
-        if ((line.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+        pollfd line{fd, POLLIN, 0};
+        const int ready = poll(&line, 1, static_cast<int>(remaining));
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0)
+            continue;  // the loop ends once the quiet time is reached
+        // A hung-up or broken port stays "readable" forever; the marker fails on its own.
+        if ((line.revents & POLLIN) == 0)
             return;
         std::uint8_t discard[MODBUS_RTU_MAX_ADU_LENGTH];
         const ssize_t got = read(fd, discard, sizeof discard);
@@ -181,32 +284,59 @@ void MBMLink::WaitForQuietLine()
         if (got <= 0)
             return;
         lastActivity = Clock::now();
-        if (lastActivity >= limit)
-            return;
     }
 }
 
-void MBMLink::PrepareLine()
+// Drops every byte until the marker's answer has arrived. Bytes that came
+// with it are answers to earlier markers that went unanswered in time: they
+// are dropped too, with whatever follows them without a pause. Each byte that
+// arrives before the answer gives it another response time: the drive may
+// still be working through owed requests.
+bool MBMLink::AwaitMarkerAnswer(std::uint8_t slave)
 {
-    if (!lineDirty) {
-        // Bytes waiting before a request are a reply nobody waited for any more.
-        pollfd line{modbus_get_socket(ctx), POLLIN, 0};
-        if (poll(&line, 1, 0) <= 0)
-            return;
-        lastActivity = Clock::now();
+    std::uint8_t answer[MarkerAnswerLength];
+    MarkerAnswer(slave, answer);
+    const int fd = modbus_get_socket(ctx);
+    const Clock::time_point limit = Clock::now() + milliseconds(timeouts.QuietLimitMs);
+    Clock::time_point deadline = std::min(Clock::now() + milliseconds(timeouts.ResponseMs), limit);
+    std::uint8_t window[MarkerAnswerLength] = {};  // the latest bytes, oldest first
+    int seen = 0;
+    bool answered = false;
+    for (;;) {
+        const auto remaining = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+        if (remaining <= 0)
+            return answered;
+        pollfd line{fd, POLLIN, 0};
+        const int ready = poll(&line, 1, static_cast<int>(remaining));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (ready == 0)
+            continue;
+        // A hung-up or broken port stays "readable" forever.
+        if ((line.revents & POLLIN) == 0)
+            return false;
+        std::uint8_t bytes[MODBUS_RTU_MAX_ADU_LENGTH];
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return false;
+        const bool drained = answered;
+        ssize_t i = 0;
+        for (; i < got && !answered; ++i) {
+            std::move(window + 1, window + MarkerAnswerLength, window);
+            window[MarkerAnswerLength - 1] = bytes[i];
+            seen = std::min(seen + 1, MarkerAnswerLength);
+            answered = seen == MarkerAnswerLength && std::equal(answer, answer + MarkerAnswerLength, window);
+        }
+        if (answered && !drained && i == got)
+            return true;  // nothing behind it
+        const Clock::time_point now = Clock::now();
+        deadline = std::min(now + milliseconds(answered ? timeouts.ByteMs : timeouts.ResponseMs), limit);
     }
-    WaitForQuietLine();
-    modbus_flush(ctx);
-    lineDirty = false;
-}
-
-// True when no byte arrives within `ms`. A hang-up is not a byte.
-bool MBMLink::LineStaysQuiet(int ms) const
-{
-    pollfd line{modbus_get_socket(ctx), POLLIN, 0};
-    int ready;
-    while ((ready = poll(&line, 1, ms)) < 0 && errno == EINTR) {}
-    return ready <= 0 || (line.revents & POLLIN) == 0;
 }
 
 // Waits for the first byte of a reply, then sleeps through the time the rest
@@ -236,62 +366,59 @@ bool MBMLink::AwaitReply(int expectedLength) const
 #endif
 
 // One request and its reply, counted in the link statistics. `request` holds
-// the slave address and the PDU; the library appends the checksum.
+// the slave address and the PDU; the library appends the checksum. Any
+// failure puts the link out of step, so the next transfer sends a marker first.
 int MBMLink::Transfer(const std::uint8_t* request, int requestLength, int expectedLength, std::uint8_t* reply,
                       int& replyLength)
 {
-    PrepareLine();
+    if (const int error = PrepareLine(request[0]))
+        return error;
     modbus_set_slave(ctx, request[0]);
     const int sent = modbus_send_raw_request(ctx, request, requestLength);
     if (sent < 0) {
-        MarkDirty();
+        MarkOutOfStep();
         return ErrLink;
     }
     ++statistics.PacketsSent;
     statistics.BytesSent += static_cast<std::uint32_t>(sent);
 
-    if (!AwaitReply(expectedLength)) {
-        ++statistics.Timeouts;
-        MarkDirty();
-        return ErrTimeout;
-    }
-    replyLength = modbus_receive_confirmation(ctx, reply);
-    if (replyLength < 0) {
-        const int error = errno;
-        MarkDirty();
-        if (error == ETIMEDOUT) {
+    const bool isMarker = IsMarkerRequest(request, requestLength);
+    for (;;) {
+        if (!AwaitReply(expectedLength)) {
             ++statistics.Timeouts;
+            MarkOutOfStep();
             return ErrTimeout;
         }
-        if (error == EMBBADCRC) {
-            ++statistics.ChecksumErrors;
-            return ErrChecksum;
+        replyLength = modbus_receive_confirmation(ctx, reply);
+        if (replyLength < 0) {
+            const int error = errno;
+            MarkOutOfStep();
+            if (error == ETIMEDOUT) {
+                ++statistics.Timeouts;
+                return ErrTimeout;
+            }
+            if (error == EMBBADCRC) {
+                ++statistics.ChecksumErrors;
+                return ErrChecksum;
+            }
+            return ErrLink;
         }
-        return ErrLink;
-    }
-    // The library hands over another slave's frame unchecked (length 0).
-    if (replyLength < 4 || reply[0] != request[0]) {
-        MarkDirty();
-        return ErrReply;
-    }
-    ++statistics.PacketsReceived;
-    statistics.BytesReceived += static_cast<std::uint32_t>(replyLength);
-    // After a failure the drive may still owe answers to earlier requests; it
-    // answers in order, so a frame that arrives now may be one of those, with
-    // this request's own answer behind it. The first reply after a failure
-    // therefore counts only if the line then stays silent for a response time.
-    if (recovering) {
-        if (!LineStaysQuiet(timeouts.ResponseMs)) {
-            MarkDirty();
+        // The library hands over another slave's frame unchecked (length 0).
+        if (replyLength < 4 || reply[0] != request[0]) {
+            MarkOutOfStep();
             return ErrReply;
         }
-        recovering = false;
+        ++statistics.PacketsReceived;
+        statistics.BytesReceived += static_cast<std::uint32_t>(replyLength);
+        // The answer to an earlier marker; this request's own answer follows it.
+        if (isMarker || !IsMarkerAnswer(reply, replyLength))
+            break;
     }
-    // An exception reply is a complete answer: the line is clean.
+    // An exception reply is a complete answer: the link stays in step.
     if (reply[1] == (request[1] | ExceptionFlag))
         return ErrException;
     if (reply[1] != request[1]) {
-        MarkDirty();
+        MarkOutOfStep();
         return ErrReply;
     }
     return 0;
@@ -393,7 +520,7 @@ int eMBMReadHoldingRegisters(MBMHandle handle, std::uint8_t slave, std::uint16_t
         return error;
     if (length != 5 + dataBytes || reply[2] != dataBytes) {
         // Shaped for another request: a stale reply, and more may follow.
-        handle->MarkDirty();
+        handle->MarkOutOfStep();
         return ErrReply;
     }
     for (int i = 0; i < count; ++i)
@@ -412,7 +539,7 @@ int eMBMWriteSingleRegister(MBMHandle handle, std::uint8_t slave, std::uint16_t 
         return error;
     // The drive echoes the request; anything else was not this write's answer.
     if (length != 8 || !std::equal(request, request + sizeof request, reply)) {
-        handle->MarkDirty();
+        handle->MarkOutOfStep();
         return ErrReply;
     }
     return 0;
@@ -439,7 +566,7 @@ int eMBMWriteMultipleRegisters(MBMHandle handle, std::uint8_t slave, std::uint16
     if (const int error = handle->Transfer(request, 7 + 2 * count, 8, reply, length))
         return error;
     if (length != 8 || !std::equal(request + 2, request + 6, reply + 2)) {
-        handle->MarkDirty();
+        handle->MarkOutOfStep();
         return ErrReply;
     }
     return 0;
@@ -472,7 +599,7 @@ int eMBMClose(MBMHandle handle)
 int MBMSetTimeouts(MBMHandle handle, const MBMTimeouts& timeouts)
 {
     if (handle == nullptr || timeouts.ResponseMs <= 0 || timeouts.ByteMs <= 0 || timeouts.QuietMs < 0 ||
-        timeouts.QuietLimitMs < timeouts.QuietMs)
+        timeouts.QuietLimitMs < std::max(timeouts.QuietMs, timeouts.ResponseMs))
         return ErrArgument;
     handle->ApplyTimeouts(timeouts);
     return 0;

@@ -26,25 +26,36 @@ int eMBMClose(MBMHandle handle);
 struct MBMTimeouts {
     int ResponseMs;    // request sent -> first byte of the reply
     int ByteMs;        // between two bytes of one reply
-    int QuietMs;       // silence that proves a failed transfer's reply is over
-    int QuietLimitMs;  // longest wait for that silence on a line that keeps talking
+    int QuietMs;       // silence on the line before a marker is sent (see below)
+    int QuietLimitMs;  // longest wait for that silence, and for the marker's answer
 };
 
+// After a failed transfer the drive may still owe answers to earlier
+// requests, and an RTU answer carries nothing that says which request it
+// answers. The drive answers in order, so before the next request the link
+// waits for a quiet line and sends a marker: the one-register signature
+// read, whose 7-byte answer no group read, write or exception reply can
+// have. Every byte before that answer belongs to an earlier request and is
+// dropped; only then is the link in step again and the request sent. A
+// marker left unanswered fails the transfer as an unanswered request would,
+// and the next transfer sends another; an answer to an earlier marker that
+// turns up later is recognised and dropped.
+//
 // The signature read of the scan: a drive answers it in about 2 ms of wire
 // time; 80 ms to the first byte also covers a busy PC that gets round to the
 // port late, and keeps a scan of 40 silent ports near 4 s (with the 25 ms
 // settle after each read). A failed scan read is followed by closing the
-// port, so its quiet wait never runs.
+// port, so no marker is sent with these limits.
 inline constexpr MBMTimeouts MBMScanTimeouts{80, 50, 50, 500};
 // Serving a found drive: 150 ms to the first byte leaves room for a busy
 // drive and a USB adapter's latency timer on top of the 11 ms a Monitor read
 // takes on the wire; 50 ms between bytes outlasts the adapter's 16 to 32 ms
-// chunking and a briefly descheduled process. After a failure the line must
-// stay silent for 150 ms before the next request, so a reply up to ~300 ms
-// late is drained; a later one is caught by the check after recovery (the
-// first reply after a failure counts only when no further frame follows it
-// within the response time). A silent drive thus costs 150 ms per attempt
-// plus the quiet wait, the caller's pause overlapping it.
+// chunking and a briefly descheduled process. The quiet wait lets a drive
+// that is still answering finish before the marker goes out (a two-wire line
+// must not be talked over), and spaces the attempts so that six of them ride
+// out a drive that is a second late. Every byte that arrives behind the
+// marker gives its answer another response time, up to 1 s. A silent drive
+// thus costs 150 ms for the request, then 300 ms per attempt.
 inline constexpr MBMTimeouts MBMServeTimeouts{150, 50, 150, 1000};
 
 // Not a call of the drive maker's library: switches a link's time limits

@@ -23,19 +23,22 @@ std::int32_t TruncateToInt32(double value)
     return static_cast<std::int32_t>(value);
 }
 
-// Rounds a quotient to the nearest integer, halves away from zero, and keeps
-// the low 32 bits as the drive's two's-complement word pair holds them. The
+// Rounds a quotient to the nearest integer, halves away from zero. The
 // division runs in extended precision so that 2.25 / 0.1 stays just below
 // 22.5 and gives 22, as the drive's own tooling always did.
-std::int32_t RoundQuotient(long double quotient)
+long double RoundQuotient(long double quotient)
 {
-    const long double rounded = quotient >= 0 ? std::trunc(quotient + 0.5L) : std::trunc(quotient - 0.5L);
-    constexpr long double Limit = 9223372036854775807.0L;
-    if (!(rounded > -Limit && rounded < Limit))
-        return rounded != rounded ? 0
-                                  : (rounded < 0 ? std::numeric_limits<std::int32_t>::min()
-                                                 : std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(rounded)));
+    return quotient >= 0 ? std::trunc(quotient + 0.5L) : std::trunc(quotient - 0.5L);
+}
+
+// The raw values a register can hold: unsigned registers count from zero,
+// signed and real ones are two's complement, over one word or two.
+bool FitsRegister(long double raw, const RegisterEntry& e)
+{
+    const bool wide = e.Is32Bit == 1;
+    if (e.Type == TypeUnsigned)
+        return raw >= 0.0L && raw <= (wide ? 4294967295.0L : 65535.0L);
+    return raw >= (wide ? -2147483648.0L : -32768.0L) && raw <= (wide ? 2147483647.0L : 32767.0L);
 }
 
 QString BitPattern(std::uint32_t value)
@@ -133,31 +136,47 @@ bool TRegisterImage::DecodeRegister(std::uint32_t reg)
     }
 }
 
-bool TRegisterImage::EncodeRegister(std::uint32_t reg)
+std::optional<std::uint32_t> TRegisterImage::EncodedValue(std::uint32_t reg) const
 {
     const RegisterEntry& e = WriteBuffer[Index(reg)];
     if (e.Access != AccessReadWrite)
-        return false;
+        return std::nullopt;
 
-    std::int32_t x = 0;
+    long double raw = 0.0L;
     switch (e.Type) {
     case TypeUnsigned:
-        x = e.Scaled ? RoundQuotient(static_cast<long double>(e.UValue) / e.Scale)
-                     : static_cast<std::int32_t>(e.UValue);
+        raw = e.Scaled ? RoundQuotient(static_cast<long double>(e.UValue) / e.Scale) : e.UValue;
         break;
     case TypeSigned:
-        x = e.Scaled ? RoundQuotient(static_cast<long double>(e.IValue) / e.Scale) : e.IValue;
+        raw = e.Scaled ? RoundQuotient(static_cast<long double>(e.IValue) / e.Scale) : e.IValue;
         break;
     case TypeReal:
-        x = RoundQuotient(e.Scaled ? static_cast<long double>(e.RValue) / e.Scale : static_cast<long double>(e.RValue));
+        raw =
+            RoundQuotient(e.Scaled ? static_cast<long double>(e.RValue) / e.Scale : static_cast<long double>(e.RValue));
         break;
     default:
-        return false;
+        return std::nullopt;
     }
-    const auto bits = static_cast<std::uint32_t>(x);
-    RawWriteRegisters[Index(reg)] = static_cast<std::uint16_t>(bits & 0xFFFFu);
-    if (e.Is32Bit == 1)
-        RawWriteRegisters[Index(reg + 1)] = static_cast<std::uint16_t>(bits >> 16);
+    // Kept to its low bits, a value that does not fit would reach the drive
+    // as a different value (400 A as -255.36 A). Not a number fits nothing.
+    if (!FitsRegister(raw, e))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(raw));
+}
+
+void TRegisterImage::StoreEncoded(std::uint32_t reg, std::uint32_t raw)
+{
+    RawWriteRegisters[Index(reg)] = static_cast<std::uint16_t>(raw & 0xFFFFu);
+    if (WriteBuffer[Index(reg)].Is32Bit == 1)
+        RawWriteRegisters[Index(reg + 1)] = static_cast<std::uint16_t>(raw >> 16);
+}
+
+bool TRegisterImage::EncodeRegister(std::uint32_t reg)
+{
+    const std::optional<std::uint32_t> raw = EncodedValue(reg);
+    if (!raw)
+        return false;
+    StoreEncoded(reg, *raw);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct RegisterEntry {
     const char* Name = "";  // shared with the register map
@@ -40,8 +41,16 @@ public:
 
     // RawRegisters -> RegisterImage entry. False for an undefined register.
     bool DecodeRegister(std::uint32_t reg);
-    // WriteBuffer entry -> RawWriteRegisters. False unless the register is writable.
+    // WriteBuffer entry -> RawWriteRegisters. False, with the words left
+    // alone, unless the register is writable and its value fits it.
     bool EncodeRegister(std::uint32_t reg);
+    // The two steps of EncodeRegister. The raw value of the WriteBuffer entry
+    // (both words of a 32-bit register), rounded by the conversion rules;
+    // none when the register is not read-write, its type is unknown, or the
+    // value does not fit the register's width and signedness.
+    std::optional<std::uint32_t> EncodedValue(std::uint32_t reg) const;
+    // Puts such a value into RawWriteRegisters.
+    void StoreEncoded(std::uint32_t reg, std::uint32_t raw);
 
     bool GetValue(std::uint32_t reg, std::uint32_t& value) const;
     bool GetValue(std::uint32_t reg, std::int32_t& value) const;

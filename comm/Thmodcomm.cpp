@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <chrono>
 
 namespace {
 
@@ -46,6 +47,12 @@ TThModComm::~TThModComm()
         PostStop();
         WaitForEnd();
     }
+    // Nobody can hold the link any more: a link the thread could not close
+    // (it was held past the wait) is closed here at the latest.
+    QMutexLocker lock(&accessMutex);
+    if (link != nullptr)
+        eMBMClose(link);
+    link = nullptr;
 }
 
 void TThModComm::run()
@@ -106,16 +113,18 @@ bool TThModComm::ScanPorts()
 
 void TThModComm::ServeGroupRead()
 {
-    if (!LockAccess())
-        return;
-    CopyStatistics();
     bool read = false;
-    for (int attempt = 0; attempt < QueuedReadAttempts && !read; ++attempt) {
-        read = ReadGroupWords(currentMessage.Group);
-        if (!read)
-            QThread::msleep(RetryPauseMs);
+    {
+        LinkAccess access(*this);
+        if (!access.Owned())
+            return;
+        CopyStatistics();
+        for (int attempt = 0; attempt < QueuedReadAttempts && !read; ++attempt) {
+            read = ReadGroupWords(currentMessage.Group);
+            if (!read)
+                QThread::msleep(RetryPauseMs);
+        }
     }
-    accessMutex.unlock();
     if (!read) {
         // The drive stopped answering: the link counts as lost.
         MarkTerminated();
@@ -139,17 +148,22 @@ bool TThModComm::ReadGroupWords(std::int32_t group)
 
 void TThModComm::CloseLink()
 {
-    // A call in progress on another thread must not lose the link under it.
-    if (!accessMutex.tryLock(AccessWaitMs)) {
+    // A call in progress on another thread must not lose the link under it;
+    // if it keeps the link past the wait, it closes the link as it lets go.
+    CloseWanted.store(true);
+    std::unique_lock<QMutex> lock(accessMutex, std::chrono::milliseconds(AccessWaitMs));
+    if (lock.owns_lock())
+        CloseLinkHeld();
+    else
         Tell(AccessFailedText);
-        Connected.store(false);
-        return;
-    }
+    Connected.store(false);
+}
+
+void TThModComm::CloseLinkHeld()
+{
     if (link != nullptr && eMBMClose(link) != 0)
         Tell(CloseErrorText);
     link = nullptr;
-    Connected.store(false);
-    accessMutex.unlock();
 }
 
 void TThModComm::GroupDecoded()
@@ -194,59 +208,71 @@ void TThModComm::HandOff(void (TThModComm::*step)())
     });
 }
 
-bool TThModComm::LockAccess()
+TThModComm::LinkAccess::LinkAccess(TThModComm& comm)
+    : comm(comm), lock(comm.accessMutex, std::chrono::milliseconds(AccessWaitMs))
 {
-    if (accessMutex.tryLock(AccessWaitMs))
-        return true;
+    if (lock.owns_lock())
+        return;
     Tell(AccessFailedText);
-    MarkTerminated();
-    return false;
+    comm.MarkTerminated();
 }
 
-bool TThModComm::ReadGroup(std::int32_t group)
+void TThModComm::LinkAccess::Release()
 {
-    if (!LockAccess())
-        return false;
+    if (!lock.owns_lock())
+        return;
+    if (comm.CloseWanted.load())
+        comm.CloseLinkHeld();
+    lock.unlock();
+}
+
+GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
+{
+    LinkAccess access(*this);
+    if (!access.Owned())
+        return GroupReadResult::Refused;
     bool read = false;
     for (int attempt = 0; attempt < SyncAttempts && !read; ++attempt)
         read = ReadGroupWords(group);
-    if (!read) {
-        accessMutex.unlock();
-        return false;
-    }
+    if (!read)
+        return GroupReadResult::NotAnswered;
     const RegisterGroup* g = FindGroup(group);
     for (std::uint32_t reg = g->Start; reg < static_cast<std::uint32_t>(g->Start) + g->Count; ++reg) {
         if (!DecodeRegister(reg)) {
             // The box may stay open for long; the link is not held meanwhile.
-            accessMutex.unlock();
+            access.Release();
             ShowUserMessage(QString::asprintf("Failed read parameter: %d", static_cast<int>(reg)));
-            return false;
+            return GroupReadResult::Refused;
         }
     }
-    accessMutex.unlock();
-    return true;
+    return GroupReadResult::Read;
 }
 
 bool TThModComm::WriteRegister(std::uint16_t reg)
 {
-    // The words are prepared under the lock: the upload worker and the GUI
-    // thread may both be writing.
-    if (!LockAccess())
-        return false;
-    if (!EncodeRegister(reg)) {
-        accessMutex.unlock();
+    // What cannot be written is refused at once, not after a wait for the
+    // link behind a queued read.
+    const std::optional<std::uint32_t> raw = EncodedValue(reg);
+    if (!raw) {
         ShowUserMessage(QString::asprintf("Failed write parameter: %d", static_cast<int>(reg)));
         return false;
     }
     const std::int32_t is32Bit = WriteBuffer[reg].Is32Bit;
+    if (is32Bit != 0 && is32Bit != 1)
+        return false;
+    LinkAccess access(*this);
+    if (!access.Owned())
+        return false;
+    // The words are prepared under the lock: the upload worker and the GUI
+    // thread may both be writing.
+    StoreEncoded(reg, *raw);
     const std::uint16_t address = static_cast<std::uint16_t>(reg - 1);
     const std::uint16_t words[2] = {RawWriteRegisters[reg], RawWriteRegisters[(reg + 1) & 0xFFFF]};
     bool written = false;
-    for (int attempt = 0; attempt < SyncAttempts && !written && (is32Bit == 0 || is32Bit == 1); ++attempt) {
+    for (int attempt = 0; attempt < SyncAttempts && !written; ++attempt) {
         written = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0]) == 0
                                : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words) == 0;
     }
-    accessMutex.unlock();
     return written;
 }
 
@@ -264,11 +290,11 @@ bool TThModComm::SaveToEeprom()
 
 void TThModComm::ResetStatistics()
 {
-    if (!LockAccess())
+    LinkAccess access(*this);
+    if (!access.Owned())
         return;
     eMBMResetStatistics(link);
     CopyStatistics();
-    accessMutex.unlock();
 }
 
 void TThModComm::CopyStatistics()
@@ -304,6 +330,13 @@ bool TThModComm::PostStop()
 void TThModComm::RequestScanStop()
 {
     ScanStopRequested.store(true);
+}
+
+void TThModComm::RequestStop()
+{
+    RequestScanStop();
+    if (!PostStop())
+        MarkTerminated();
 }
 
 void TThModComm::WaitForEnd()

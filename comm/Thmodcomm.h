@@ -13,8 +13,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class TThModComm;
+
+// How a synchronous group read ended.
+enum class GroupReadResult {
+    Read,         // the group is in the register image
+    NotAnswered,  // no attempt got an answer; nothing was shown
+    Refused,      // ended with a message of its own: the link was not free, or a register did not decode
+};
 
 // Whoever owns the connection; told on the GUI thread when the link comes up
 // (true, after the scan) and when it goes down (false, after the link closed).
@@ -44,8 +52,12 @@ public:
     ~TThModComm() override;
 
     // Synchronous operations, callable from the GUI thread or a worker thread.
-    bool ReadGroup(std::int32_t group);
-    bool WriteRegister(std::uint16_t reg);  // value first stored in WriteBuffer[reg]
+    bool ReadGroup(std::int32_t group) { return ReadGroupWithResult(group) == GroupReadResult::Read; }
+    GroupReadResult ReadGroupWithResult(std::int32_t group);
+    // The value first stored in WriteBuffer[reg]. A value that cannot be
+    // written (register not read-write, value out of its range) is refused
+    // with "Failed write parameter: %d" before the link is waited for.
+    bool WriteRegister(std::uint16_t reg);
     bool SaveToEeprom();
     void ResetStatistics();
 
@@ -56,6 +68,10 @@ public:
     // Ends a port scan in progress at the next port, so a disconnect or a
     // shutdown during "Connecting..." waits for one port at most.
     void RequestScanStop();
+    // Ends the thread whatever the queue holds: a stop behind the queued
+    // messages, or, when the queue is full, the terminate mark, which the
+    // thread looks at between messages. Ends a scan at the next port too.
+    void RequestStop();
 
     // Waits until the thread has ended. On the GUI thread it keeps serving the
     // thread's hand-offs (user input excluded), since the thread's final
@@ -74,15 +90,34 @@ public:
 protected:
     void run() override;
 
+    // Holds the access mutex for one use of the link, waiting AccessWaitMs
+    // for it; a wait that runs out tells the user and ends the connection.
+    // When the thread ended while the link was held, the holder closes the
+    // link as it lets go.
+    class LinkAccess {
+    public:
+        explicit LinkAccess(TThModComm& comm);
+        ~LinkAccess() { Release(); }
+        LinkAccess(const LinkAccess&) = delete;
+        LinkAccess& operator=(const LinkAccess&) = delete;
+
+        bool Owned() const { return lock.owns_lock(); }
+        void Release();
+
+    private:
+        TThModComm& comm;
+        std::unique_lock<QMutex> lock;
+    };
+
 private:
     bool ScanPorts();
     void ServeGroupRead();                    // the current message's group, with retries
     bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
     void CloseLink();
+    void CloseLinkHeld();  // access mutex held by the caller
     void GroupDecoded();
     void NotifyConnectionState();
     void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
-    bool LockAccess();                         // waits AccessWaitMs; on failure tells the user and ends the connection
     void MarkTerminated() { Terminated.store(true); }
 
     void CopyStatistics();  // access mutex held by the caller
@@ -97,6 +132,7 @@ private:
     std::atomic<bool> Connected{false};
     std::atomic<bool> Terminated{false};
     std::atomic<bool> ScanStopRequested{false};
+    std::atomic<bool> CloseWanted{false};  // the thread has ended: the link goes with the next release
     MsgQueue queue;
     QueueMessage currentMessage;
 };

@@ -473,7 +473,7 @@ void TfrmParams::btnRelPosScaleSetClick()
 
 void TfrmParams::ApplyStepsPerUnit()
 {
-    const std::optional<double> steps = ParseLeadingDecimal(edRelPosScale->text());
+    const std::optional<double> steps = ScanDecimal(edRelPosScale);
     stepsPerUnit = steps && Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
 }
 
@@ -490,7 +490,8 @@ void TfrmParams::edScaleKeyPress(QLineEdit* edit)
 
 void TfrmParams::ApplyScale(ScaleEdit applied)
 {
-    const ScaleLimits limits = ApplyScaleEdits(edScaleMax->text(), edScaleMin->text(), applied);
+    const ScaleLimits limits =
+        ApplyScaleEdits(PutBackDecimalPoint(edScaleMax), PutBackDecimalPoint(edScaleMin), applied);
     scaleMin = limits.min;
     scaleMax = limits.max;
     if (edScaleMax->text() != limits.maxText)

@@ -34,8 +34,17 @@ bool SaveParameters(TThModComm& comm, const QString& fileName, const QLocale& lo
 {
     const QDateTime moment = QDateTime::currentDateTime();
     for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
-        if (!comm.ReadGroup(group))
+        switch (comm.ReadGroupWithResult(group)) {
+        case GroupReadResult::Read:
+            continue;
+        case GroupReadResult::NotAnswered:
+            // The user chose a file; a save that ends without a word looks like one that worked.
+            ShowErrorMessage(QStringLiteral("Parameters not saved: the drive did not answer while reading %1.")
+                                 .arg(QString::fromLatin1(RegisterMap::Groups[group].Name)));
             return false;
+        case GroupReadResult::Refused:
+            return false;  // the read has said why
+        }
     }
     WriteFile(fileName, ParameterFile::DocumentText(comm, moment, locale));
     ShowUserMessage(QStringLiteral("Parameters saved successfully."), QStringLiteral("Info"), MessageIcon::Information);

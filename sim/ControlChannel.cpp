@@ -89,6 +89,7 @@ const char* ControlCommandHelp()
            "  fault KIND [N]     the next N requests (default 1) suffer KIND: no-reply, bad-checksum,\n"
            "                     half-frame, late-reply, garbage-before, exception-reply, wrong-slave;\n"
            "                     \"fault none\" clears the queued faults\n"
+           "  fault late-reply N MS   the next N requests are answered MS milliseconds late\n"
            "  unplug             the device disappears (pty closed, link removed)\n"
            "  replug             it comes back on the same link path\n"
            "  writes             -> OK COUNT FN:REG:WORD[,WORD] ... (every accepted write, in order)\n"
@@ -163,10 +164,17 @@ std::string ExecuteControlCommand(DriveSimulator& sim, const std::string& line)
         }
         FaultKind kind;
         value = 1;
-        if (n < 2 || n > 3 || !ParseFaultKind(args[1], &kind) || (n == 3 && !ParseNumber(args[2], 1, 1000000, &value)))
-            return "ERR usage: fault KIND [N]; KIND: no-reply bad-checksum half-frame late-reply garbage-before "
-                   "exception-reply wrong-slave none";
-        sim.InjectFault(kind, static_cast<int>(value));
+        long long delay = 0;
+        const bool parsed = n >= 2 && n <= 4 && ParseFaultKind(args[1], &kind) &&
+                            (n < 3 || ParseNumber(args[2], 1, 1000000, &value)) &&
+                            (n < 4 || (kind == FaultKind::LateReply && ParseNumber(args[3], 0, 600000, &delay)));
+        if (!parsed)
+            return "ERR usage: fault KIND [N]; fault late-reply N MS; KIND: no-reply bad-checksum half-frame "
+                   "late-reply garbage-before exception-reply wrong-slave none";
+        if (n == 4)
+            sim.InjectLateReply(static_cast<int>(delay), static_cast<int>(value));
+        else
+            sim.InjectFault(kind, static_cast<int>(value));
         return "OK";
     }
     if (cmd == "unplug" && n == 1) {

@@ -107,7 +107,12 @@ struct DriveSimulator::Impl {
     mutable std::mutex mutex;
     DriveModel model;
     std::vector<WriteRecord> writes;
-    std::deque<std::pair<FaultKind, int>> faults;
+    struct QueuedFault {
+        FaultKind kind;
+        int count;    // requests still to suffer it
+        int delayMs;  // LateReply: how long the reply is held back
+    };
+    std::deque<QueuedFault> faults;
     std::uint64_t requests = 0;
     std::string slavePath;
     bool plugged = false;
@@ -399,6 +404,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
     std::vector<std::uint8_t> reply;
     bool hasFault = false;
     FaultKind fault = FaultKind::NoReply;
+    int lateMs = options.lateReplyMs;
     {
         std::lock_guard lock(mutex);
         ++requests;
@@ -406,8 +412,9 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
             return;
         if (!faults.empty()) {
             hasFault = true;
-            fault = faults.front().first;
-            if (--faults.front().second <= 0)
+            fault = faults.front().kind;
+            lateMs = faults.front().delayMs;
+            if (--faults.front().count <= 0)
                 faults.pop_front();
         }
         if (options.logRequests)
@@ -490,7 +497,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
             rtu::AppendCrc(reply);
             break;
         case FaultKind::LateReply:
-            if (!SleepUnlessWoken(options.lateReplyMs))
+            if (!SleepUnlessWoken(lateMs))
                 return;
             clock_gettime(CLOCK_MONOTONIC, &requestEnd);
             break;
@@ -734,7 +741,15 @@ void DriveSimulator::InjectFault(FaultKind kind, int count)
     if (count <= 0)
         return;
     std::lock_guard lock(impl->mutex);
-    impl->faults.emplace_back(kind, count);
+    impl->faults.push_back({kind, count, impl->options.lateReplyMs});
+}
+
+void DriveSimulator::InjectLateReply(int delayMs, int count)
+{
+    if (count <= 0 || delayMs < 0)
+        return;
+    std::lock_guard lock(impl->mutex);
+    impl->faults.push_back({FaultKind::LateReply, count, delayMs});
 }
 
 void DriveSimulator::ClearFaults()
@@ -748,7 +763,7 @@ int DriveSimulator::PendingFaults() const
     std::lock_guard lock(impl->mutex);
     int n = 0;
     for (const auto& f : impl->faults)
-        n += f.second;
+        n += f.count;
     return n;
 }
 

@@ -91,6 +91,10 @@ public:
     // The next `count` requests suffer the fault.
     // Faults injected one after the other queue up in order.
     void InjectFault(FaultKind kind, int count = 1);
+    // The next `count` requests are answered `delayMs` after they were taken
+    // up: a late reply when that is past the master's response time, a slow
+    // one when it is within it. Requests that arrive meanwhile wait their turn.
+    void InjectLateReply(int delayMs, int count = 1);
     void ClearFaults();
     int PendingFaults() const;  // requests still to suffer a fault
 

@@ -261,6 +261,30 @@ TEST_F(MainWindowTest, MonitorOpenedAfterTheLinkWasLostClosesAtOnce)
     EXPECT_TRUE(mainForm->MdiArea()->subWindowList().isEmpty());
 }
 
+// Replies paced as on the wire, so a burst of requests fills the queue.
+class PacedDriveTest : public MainWindowTest {
+protected:
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override
+    {
+        sim::DriveSimulatorOptions options;
+        options.wireTiming = true;
+        return options;
+    }
+};
+
+TEST_F(PacedDriveTest, DisconnectEndsTheConnectionWhenTheQueueIsFull)
+{
+    ASSERT_TRUE(StartOnline());
+    const std::shared_ptr<TThModComm> comm = mainForm->CurrentComm();
+    while (comm->PostGroupRead(GroupManualIo, {})) {}
+
+    Action("Connect")->trigger();
+
+    EXPECT_EQ(mainForm->State(), Offline);
+    EXPECT_TRUE(comm->isFinished());
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+}
+
 TEST_F(MainWindowTest, MotorParametersRefusedWhileServoOn)
 {
     Drive().SetServoOn(true);
@@ -322,6 +346,25 @@ TEST_F(MainWindowTest, SettingsWithoutMonitor2AreResetWhenItOpens)
     saved.Load();
     EXPECT_EQ(saved.MonitorStepsElement(0).text(), QStringLiteral("1000"));
     EXPECT_EQ(saved.MonitorStepsElement(1).text(), QStringLiteral("1000"));
+}
+
+TEST_F(MainWindowNoDriveTest, SettingsThatDoNotParseAreKeptAsideAndSaidSoInTheStatusBar)
+{
+    ASSERT_TRUE(QDir(WorkDir()).mkpath(QStringLiteral("Configuration")));
+    QFile file(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Dizudi_RIDAroviManager><frmParameters WindowNum=\"0\">");
+    file.close();
+
+    StartMainForm();
+
+    EXPECT_EQ(mainForm->findChild<QLabel*>(QStringLiteral("StatusNotice"))->text(),
+              QStringLiteral("config.xml could not be read; it is kept as config.xml.broken and the default settings "
+                             "are used."));
+    EXPECT_TRUE(QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml.broken"))));
+    EXPECT_TRUE(mainForm->grab().save(ScreenshotPath(QStringLiteral("main-window-settings-notice.png"))));
+    mainForm->close();
+    EXPECT_TRUE(QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml"))));
 }
 
 TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)

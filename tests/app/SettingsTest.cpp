@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "core/DecimalText.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -78,15 +79,27 @@ TEST_F(SettingsFileTest, StoredValueSurvivesARestart)
     EXPECT_EQ(settings.MonitorStepsElement(2).text(), QStringLiteral("1000"));
 }
 
-TEST_F(SettingsFileTest, RealValuesAreStoredInShortestForm)
+TEST_F(SettingsFileTest, RealValuesAreStoredAsPlainDecimalsThatReadBackExactly)
 {
     TAppSettings settings(dir.path());
     settings.BuildDefaultSettings();
     QDomElement steps = settings.MonitorStepsElement(0);
-    StoreStepsPerUnit(steps, 0.1);
-    EXPECT_EQ(settings.MonitorStepsElement(0).text(), QStringLiteral("0.1"));
-    StoreStepsPerUnit(steps, 2500.25);
-    EXPECT_EQ(settings.MonitorStepsElement(0).text(), QStringLiteral("2500.25"));
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"},
+        {2500.25, "2500.25"},
+        {10000, "10000"},
+        {1000000, "1000000"},
+        {0.0001, "0.0001"},
+        {1e-7, "0.0000001"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3.0, "0.3333333333333333"},
+    };
+    for (const auto& [value, text] : cases) {
+        StoreStepsPerUnit(steps, value);
+        const QString stored = settings.MonitorStepsElement(0).text();
+        EXPECT_EQ(stored, QLatin1String(text));
+        EXPECT_EQ(ParseDecimal(stored), value) << text;
+    }
 }
 
 TEST_F(SettingsFileTest, OtherContentIsKeptAndWrittenBack)
@@ -101,6 +114,46 @@ TEST_F(SettingsFileTest, OtherContentIsKeptAndWrittenBack)
     const QByteArray saved = ReadConfig();
     EXPECT_TRUE(saved.contains("<Other>")) << saved.constData();
     EXPECT_TRUE(saved.contains("\t<Extra note=\"x\">kept</Extra>")) << saved.constData();
+}
+
+// A hand-edited file with an element left open: the tool starts with the
+// defaults and keeps the file aside instead of writing over it at exit.
+TEST_F(SettingsFileTest, AFileThatDoesNotParseIsKeptAsideOnce)
+{
+    const QByteArray broken =
+        "<Dizudi_RIDAroviManager>\n\t<frmParameters WindowNum=\"0\">\n\t\t<StepsPerUnit>400</StepsPerUnit>\n"
+        "\t<frmParameters WindowNum=\"1\"><StepsPerUnit>7</StepsPerUnit></frmParameters>\n"
+        "</Dizudi_RIDAroviManager>\n";
+    const QString aside = ConfigPath() + QStringLiteral(".broken");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        WriteConfig(broken + QByteArray::number(start));
+        TAppSettings settings(dir.path());
+
+        EXPECT_EQ(settings.Load(),
+                  QStringLiteral("config.xml could not be read; it is kept as config.xml.broken and the default "
+                                 "settings are used."));
+
+        EXPECT_EQ(settings.MonitorStepsElement(0).text(), QStringLiteral("1000"));
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), broken + QByteArray::number(start));  // the latest one
+        EXPECT_FALSE(QFile::exists(ConfigPath()));
+        ASSERT_TRUE(settings.Save());
+        EXPECT_EQ(ReadConfig(), QByteArray(DefaultFile));
+    }
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Configuration"))).entryList(QDir::Files),
+              QStringList({"config.xml", "config.xml.broken"}));
+}
+
+TEST_F(SettingsFileTest, AReadableOrMissingFileHasNothingToSay)
+{
+    TAppSettings first(dir.path());
+    EXPECT_EQ(first.Load(), QString());
+    ASSERT_TRUE(first.Save());
+    TAppSettings second(dir.path());
+    EXPECT_EQ(second.Load(), QString());
+    EXPECT_FALSE(QFile::exists(ConfigPath() + QStringLiteral(".broken")));
 }
 
 struct BrokenEntryCase {

@@ -45,6 +45,9 @@ int ReadMonitor(MBMHandle handle)
     return eMBMReadHoldingRegisters(handle, 1, 999, 47, words);
 }
 
+// After a failure the link sends a marker (8 bytes out, 7 in) before the
+// next request; it is counted like any other transfer, and a marker left
+// unanswered counts as a time-out.
 TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
 {
     MBMHandle link = Open();
@@ -55,28 +58,60 @@ TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
     EXPECT_EQ(ReadMonitor(link), 0);  // 8 out, 99 in
     Drive().InjectFault(sim::FaultKind::NoReply);
     EXPECT_NE(ReadMonitor(link), 0);  // 8 out, time-out
+    EXPECT_EQ(ReadMonitor(link), 0);  // marker, 8 out, 99 in
     Drive().InjectFault(sim::FaultKind::HalfFrame);
-    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, time-out
+    EXPECT_NE(ReadMonitor(link), 0);                           // 8 out, time-out
+    EXPECT_EQ(eMBMWriteSingleRegister(link, 1, 2101, 48), 0);  // marker, 8 out, 8 in
     Drive().InjectFault(sim::FaultKind::BadChecksum);
     EXPECT_NE(ReadMonitor(link), 0);                                   // 8 out, checksum error
-    EXPECT_EQ(eMBMWriteSingleRegister(link, 1, 2101, 48), 0);          // 8 out, 8 in
-    EXPECT_EQ(eMBMWriteMultipleRegisters(link, 1, 2200, 2, pair), 0);  // 13 out, 8 in
+    EXPECT_EQ(eMBMWriteMultipleRegisters(link, 1, 2200, 2, pair), 0);  // marker, 13 out, 8 in
     Drive().InjectFault(sim::FaultKind::ExceptionReply);
-    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, 5 in
+    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, 5 in: a complete answer, no marker follows
+    EXPECT_EQ(ReadMonitor(link), 0);  // 8 out, 99 in
+    Drive().InjectFault(sim::FaultKind::NoReply, 2);
+    EXPECT_NE(ReadMonitor(link), 0);  // 8 out, time-out
+    EXPECT_NE(ReadMonitor(link), 0);  // marker, time-out; the read is not sent
+    EXPECT_EQ(ReadMonitor(link), 0);  // marker, 8 out, 99 in
 
+    constexpr std::uint32_t Markers = 5;
+    constexpr std::uint32_t MarkersAnswered = 4;
     LinkStatistics counters;
     ASSERT_EQ(eMBMGetStatistics(link, &counters), 0);
-    EXPECT_EQ(counters.PacketsSent, 7u);
-    EXPECT_EQ(counters.PacketsReceived, 4u);
-    EXPECT_EQ(counters.Timeouts, 2u);
+    EXPECT_EQ(counters.PacketsSent, 9u + 2u + Markers);
+    EXPECT_EQ(counters.PacketsReceived, 4u + 2u + 1u + MarkersAnswered);
+    EXPECT_EQ(counters.Timeouts, 4u);
     EXPECT_EQ(counters.ChecksumErrors, 1u);
-    EXPECT_EQ(counters.BytesSent, 6u * 8u + 13u);
-    EXPECT_EQ(counters.BytesReceived, 99u + 8u + 8u + 5u);
+    EXPECT_EQ(counters.BytesSent, 9u * 8u + 8u + 13u + Markers * 8u);
+    EXPECT_EQ(counters.BytesReceived, 4u * 99u + 8u + 8u + 5u + MarkersAnswered * 7u);
 
     ASSERT_EQ(eMBMResetStatistics(link), 0);
     ASSERT_EQ(eMBMGetStatistics(link, &counters), 0);
     EXPECT_EQ(counters.PacketsSent, 0u);
     EXPECT_EQ(counters.BytesReceived, 0u);
+}
+
+// The drive answers the first marker late and is slow over the second: the
+// first answer brings the link in step, the second turns up while the next
+// request waits and must not stand in for its answer.
+TEST_F(ModbusMasterTest, AnAnswerToAnEarlierMarkerIsDroppedWhileARequestWaits)
+{
+    Drive().SetRegister(2100, 7);
+    Drive().SetRegister(2102, 230);
+    MBMHandle link = Open();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(MBMSetTimeouts(link, MBMServeTimeouts), 0);
+    std::uint16_t words[3] = {};
+    Drive().InjectFault(sim::FaultKind::NoReply);
+    Drive().InjectLateReply(MBMServeTimeouts.ResponseMs + MBMServeTimeouts.QuietMs + 100);
+    Drive().InjectLateReply(MBMServeTimeouts.ResponseMs - 50);
+
+    EXPECT_NE(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);  // no answer
+    EXPECT_NE(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);  // the marker is late
+    ASSERT_EQ(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);
+
+    EXPECT_EQ(words[0], 7);
+    EXPECT_EQ(words[1], Drive().Register(2101));
+    EXPECT_EQ(words[2], 230);
 }
 
 TEST_F(ModbusMasterTest, ReadStoresTheWordsInAddressOrder)

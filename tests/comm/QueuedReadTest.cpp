@@ -35,6 +35,26 @@ TEST_F(QueuedReadTest, MonitorReadFillsRawRegisters1000To1046AndDecodesOnTheGuiT
     EXPECT_TRUE(prompts.Texts().isEmpty()) << prompts.Texts().join(QLatin1Char('|')).toStdString();
 }
 
+// Every register of the group that does not decode is reported on its own;
+// the rest of the group and the callback still run.
+TEST_F(QueuedReadTest, EachRegisterThatDoesNotDecodeIsReportedAndTheCallbackStillRuns)
+{
+    ASSERT_TRUE(StartConnected());
+    Drive().SetRegister(1045, 12);
+    comm->RegisterImage[1006].Access = AccessUndefined;
+    comm->RegisterImage[1030].Access = AccessUndefined;
+    comm->RegisterImage[1041].Type = 9;  // not a type the image knows
+
+    poller.running = false;
+    ASSERT_TRUE(poller.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls == 1; }));
+
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Param convert error!")), 3);
+    EXPECT_EQ(prompts.Texts().size(), 3);
+    EXPECT_EQ(comm->RegisterImage[1045].UValue, 12u);
+    EXPECT_TRUE(comm->IsConnected());
+}
+
 struct RetryCase {
     int faults;
     bool served;

@@ -3,11 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace {
 
 class RegisterImageTest : public ::testing::Test {
 protected:
     TRegisterImage image;
+
+    // `value` in all three value fields, whole numbers keeping their low 32 bits.
+    static void PutValue(RegisterEntry& e, double value)
+    {
+        const std::int64_t whole = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
+        e.UValue = static_cast<std::uint32_t>(whole);
+        e.IValue = static_cast<std::int32_t>(whole);
+        e.RValue = value;
+    }
 
     const RegisterEntry& Decoded(std::uint32_t reg, std::uint16_t low, std::uint16_t high = 0)
     {
@@ -71,9 +84,7 @@ TEST_P(EncodeRegisterCases, ProducesTheRawWords)
 {
     const EncodeCase& c = GetParam();
     RegisterEntry& e = image.WriteBuffer[c.reg];
-    e.UValue = static_cast<std::uint32_t>(static_cast<std::int64_t>(c.value));
-    e.IValue = static_cast<std::int32_t>(c.value);
-    e.RValue = c.value;
+    PutValue(e, c.value);
     ASSERT_TRUE(image.EncodeRegister(c.reg));
     EXPECT_EQ(image.RawWriteRegisters[c.reg], c.low);
     if (e.Is32Bit == 1) {
@@ -93,6 +104,91 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{2801, -1, 0xFFFF, 0xFFFF}, EncodeCase{2801, -100000, 0x7960, 0xFFFE},
                       EncodeCase{2617, 4000000000.0, 0x2800, 0xEE6B}, EncodeCase{2109, -200, 0xFF38, 0},
                       EncodeCase{2010, 65535, 0xFFFF, 0}));
+
+// Values at the edges of a register's width and signedness still fit.
+INSTANTIATE_TEST_SUITE_P(Limits, EncodeRegisterCases,
+                         ::testing::Values(EncodeCase{2101, 327.67, 0x7FFF, 0},  // real: signed 16 bits
+                                           EncodeCase{2101, -327.68, 0x8000, 0}, EncodeCase{2105, 65535, 0xFFFF, 0},
+                                           EncodeCase{2105, 0, 0, 0}, EncodeCase{2109, 32767, 0x7FFF, 0},
+                                           EncodeCase{2109, -32768, 0x8000, 0},
+                                           EncodeCase{2801, 2147483647.0, 0xFFFF, 0x7FFF},
+                                           EncodeCase{2617, 4294967295.0, 0xFFFF, 0xFFFF}));
+
+struct RefusedCase {
+    const char* name;
+    std::uint32_t reg;
+    double value;  // put into the field of the register's type
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EncodeRefusesValuesThatDoNotFit : public RegisterImageTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Kept to their low bits, these would reach the drive as other values.
+TEST_P(EncodeRefusesValuesThatDoNotFit, AndLeavesTheWordsAlone)
+{
+    const RefusedCase& c = GetParam();
+    PutValue(image.WriteBuffer[c.reg], c.value);
+    image.RawWriteRegisters[c.reg] = 0xABCD;
+
+    EXPECT_FALSE(image.EncodedValue(c.reg).has_value());
+    EXPECT_FALSE(image.EncodeRegister(c.reg));
+    EXPECT_EQ(image.RawWriteRegisters[c.reg], 0xABCD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EncodeRefusesValuesThatDoNotFit,
+                         ::testing::Values(RefusedCase{"RatedCurrent400A", 2101, 400.0},  // 40000 in a signed word
+                                           RefusedCase{"RealJustAboveTheWord", 2101, 327.68},
+                                           RefusedCase{"RealJustBelowTheWord", 2101, -327.69},
+                                           RefusedCase{"RatedSpeed70000", 2105, 70000},  // 4464 once wrapped
+                                           RefusedCase{"UnsignedJustAboveTheWord", 2105, 65536},
+                                           RefusedCase{"SignedJustAboveTheWord", 2109, 32768},
+                                           RefusedCase{"SignedJustBelowTheWord", 2109, -32769},
+                                           RefusedCase{"NotANumber", 2301, std::numeric_limits<double>::quiet_NaN()},
+                                           RefusedCase{"Infinite", 2301, std::numeric_limits<double>::infinity()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ScaledIntegerCase {
+    std::int32_t type;
+    double scale;
+    std::int64_t value;  // UValue or IValue
+    std::optional<std::uint16_t> word;
+};
+
+class EncodeScaledInteger : public RegisterImageTest, public ::testing::WithParamInterface<ScaledIntegerCase> {};
+
+// The drive's integer registers are not scaled, but the conversion is defined
+// for them too: the value divided by the scale, rounded like a real.
+TEST_P(EncodeScaledInteger, DividesByTheScale)
+{
+    const ScaledIntegerCase& c = GetParam();
+    RegisterEntry& e = image.WriteBuffer[2102];  // one read-write word
+    e.Type = c.type;
+    e.Scaled = true;
+    e.Scale = c.scale;
+    e.UValue = static_cast<std::uint32_t>(c.value);
+    e.IValue = static_cast<std::int32_t>(c.value);
+
+    const bool encoded = image.EncodeRegister(2102);
+
+    EXPECT_EQ(encoded, c.word.has_value());
+    if (c.word) {
+        EXPECT_EQ(image.RawWriteRegisters[2102], *c.word);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EncodeScaledInteger,
+                         ::testing::Values(ScaledIntegerCase{TypeUnsigned, 0.5, 100, 200},
+                                           ScaledIntegerCase{TypeUnsigned, 0.3, 10, 33},  // 33.3
+                                           ScaledIntegerCase{TypeUnsigned, 4.0, 10, 3},   // 2.5 goes up
+                                           ScaledIntegerCase{TypeUnsigned, 0.5, 40000, std::nullopt},
+                                           ScaledIntegerCase{TypeSigned, 0.1, -5, 0xFFCE},  // -50
+                                           ScaledIntegerCase{TypeSigned, 2.0, 7, 4},        // 3.5
+                                           ScaledIntegerCase{TypeSigned, 2.0, -7, 0xFFFC},  // -3.5 -> -4
+                                           ScaledIntegerCase{TypeSigned, 0.1, 4000, std::nullopt}));
 
 TEST_F(RegisterImageTest, EncodeUnscaledRealRounds)
 {

@@ -91,6 +91,37 @@ TEST_F(SyncOperationsTest, SaveToEepromWithoutAConnectionFailsSilently)
     EXPECT_EQ(Drive().RequestCount(), 0u);
 }
 
+// A register of the group that the image does not know stops the decode
+// there: the registers before it have their new values, the ones after it
+// keep the old, and the first one that failed is named.
+TEST_F(SyncOperationsTest, ReadGroupNamesTheFirstRegisterThatDoesNotDecode)
+{
+    ASSERT_TRUE(StartConnected());
+    Drive().SetRegister(2102, 230);
+    Drive().SetRegister(2105, 1500);
+    comm->RegisterImage[2103].Access = AccessUndefined;
+    comm->RegisterImage[2104].Type = 9;  // not a type the image knows
+    comm->RegisterImage[2105].UValue = 7;
+
+    EXPECT_EQ(comm->ReadGroupWithResult(GroupConfigMotor), GroupReadResult::Refused);
+
+    EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Failed read parameter: 2103")});
+    EXPECT_EQ(comm->RegisterImage[2102].UValue, 230u);
+    EXPECT_EQ(comm->RegisterImage[2105].UValue, 7u);
+    EXPECT_TRUE(comm->IsConnected());
+    EXPECT_FALSE(comm->IsTerminated());
+}
+
+TEST_F(SyncOperationsTest, ReadGroupThatGetsNoAnswerSaysSoWithoutAMessage)
+{
+    ASSERT_TRUE(StartConnected());
+    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+
+    EXPECT_EQ(comm->ReadGroupWithResult(GroupConfigMotor), GroupReadResult::NotAnswered);
+
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
 struct SyncRetryCase {
     const char* name;
     bool write;  // WriteRegister, else ReadGroup

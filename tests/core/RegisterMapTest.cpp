@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -122,52 +123,173 @@ TEST(RegisterMap, EveryDescribedRegisterButTheAccessPasswordIsInAGroup)
     EXPECT_EQ(RegisterMap::Find(1003), nullptr) << "1003 is the high word of the alarm flags";
 }
 
-struct DescriptorCase {
+// The drive's register table, row for row: a wrong scale, width, access or
+// chart range would write or show wrong values without any other test noticing.
+struct Row {
     std::uint32_t reg;
     const char* name;
     const char* unit;
     std::int32_t type;
     std::int32_t is32;
     std::int32_t access;
-    double scale;
+    double scale;  // 0: not scaled
     bool chartable;
     std::int32_t chartMin;
     std::int32_t chartMax;
+    int group;  // -1: in no group
 };
 
-class TellingRegisters : public ::testing::TestWithParam<DescriptorCase> {};
+// clang-format off
+const Row DriveRegisters[] = {
+        Row{1000, "Firmware Version", "", TypeUnsigned, 0, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1001, "Drive Status", "", TypeUnsigned, 0, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1002, "Alarm Flags", "", TypeUnsigned, 1, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1004, "Warning Flags", "", TypeUnsigned, 1, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1006, "Digital Inputs", "", TypeUnsigned, 0, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1007, "Digital Outputs", "", TypeUnsigned, 0, AccessReadOnly, 0.0, false, 0, 0, 1},
+        Row{1008, "External 5V Output", "[V]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -1, 8, 1},
+        Row{1009, "24V Power Supply", "[V]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -1, 30, 1},
+        Row{1010, "Powerstage Temperature", "['C]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -5, 100, 1},
+        Row{1011, "Encoder Position", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0, true, -1000, 1000, 1},
+        Row{1013, "Reference Position", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0, true, -1000, 1000, 1},
+        Row{1015, "Encoder Velocity", "[rpm]", TypeReal, 0, AccessReadOnly, 0.25, true, -3000, 3000, 1},
+        Row{1016, "Reference Velocity", "[rpm]", TypeReal, 0, AccessReadOnly, 0.25, true, -3000, 3000, 1},
+        Row{1017, "Reference Acceleration", "[rpm/s2]", TypeSigned, 0, AccessReadOnly, 0.0, true, -9000, 9000, 1},
+        Row{1018, "Step Frequency", "[kHz]", TypeReal, 0, AccessReadOnly, 0.1220703125, true, -3500, 3500, 1},
+        Row{1019, "Following Error", "[pulses]", TypeSigned, 1, AccessReadOnly, 0.0, true, -500, 500, 1},
+        Row{1021, "Following Error (Max)", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0, false, 0, 0, 1},
+        Row{1023, "Velocity Error", "[rpm]", TypeReal, 0, AccessReadOnly, 0.25, true, -500, 500, 1},
+        Row{1024, "Velocity Error (Max)", "[rpm]", TypeReal, 0, AccessReadWrite, 0.25, false, 0, 0, 1},
+        Row{1025, "Mechanical Angle (Encoder)", "[deg.]", TypeReal, 0, AccessReadOnly, 0.01100917437, true, 0, 360, 1},
+        Row{1026, "Electrical Angle (Encoder)", "[deg.]", TypeReal, 0, AccessReadOnly, 0.01100917437, true, 0, 360, 1},
+        Row{1027, "Electrical Angle (HALL)", "[deg.]", TypeUnsigned, 0, AccessReadOnly, 0.0, true, 0, 360, 1},
+        Row{1028, "Electrical Angle (Sensorless)", "[deg.]", TypeReal, 0, AccessReadOnly, 0.01100917437, true, 0, 360, 1},
+        Row{1029, "Hall Sensors State", "", TypeUnsigned, 0, AccessReadOnly, 0.0, true, 0, 100, 1},
+        Row{1030, "Phase U current", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1031, "Phase V current", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1032, "Phase W current", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1033, "Vector 'id' current", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1034, "Vector 'iq' current", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1035, "'id' Vector reg. error", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1036, "'iq' Vector reg. error", "[A]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -25, 25, 1},
+        Row{1037, "Peak Output Current", "[A]", TypeReal, 0, AccessReadWrite, 0.00390625, false, 0, 0, 1},
+        Row{1038, "DC Bus Voltage", "[V]", TypeReal, 0, AccessReadOnly, 0.025, true, -1, 250, 1},
+        Row{1039, "DC Bus Voltage (Min)", "[V]", TypeReal, 0, AccessReadWrite, 0.025, false, 0, 0, 1},
+        Row{1040, "DC Bus Voltage (Max)", "[V]", TypeReal, 0, AccessReadWrite, 0.025, false, 0, 0, 1},
+        Row{1041, "Output Power", "[W]", TypeReal, 0, AccessReadOnly, 0.1, true, -20, 250, 1},
+        Row{1042, "Current PID Output", "[%]", TypeReal, 0, AccessReadOnly, 0.1, true, -250, 250, 1},
+        Row{1043, "Velocity PID Output", "[%]", TypeReal, 0, AccessReadOnly, 0.1, true, -250, 250, 1},
+        Row{1044, "Position PID Output", "[%]", TypeReal, 0, AccessReadOnly, 0.1, true, -250, 250, 1},
+        Row{1045, "Encoder Errors", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 1},
+        Row{2000, "Access level password", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, -1},
+        Row{2010, "CAN Node ID", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 2},
+        Row{2100, "Motor Type", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2101, "Motor Rated Current", "[A]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0, 3},
+        Row{2102, "Motor Rated Voltage", "[V]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2103, "Windings Inductance", "[mH]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0, 3},
+        Row{2104, "Windings Resistance", "[mOhm]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0, 3},
+        Row{2105, "Motor Rated Speed", "[RPM]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2106, "Motor Pole Pairs", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2107, "Nm Per Amper Constant", "[Nm/A]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0, 3},
+        Row{2108, "Rotor Inertia", "[]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0, 3},
+        Row{2109, "Torque compensation amplitude", "[]", TypeSigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2110, "Torque compensation harmonic", "[]", TypeSigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2111, "Torque compensation phase shift", "[]", TypeSigned, 0, AccessReadWrite, 0.0, false, 0, 0, 3},
+        Row{2200, "Feedback Type", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 4},
+        Row{2201, "Feedback pulses per revolution", "", TypeUnsigned, 1, AccessReadWrite, 0.0, false, 0, 0, 4},
+        Row{2203, "Feedback Negation Config", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 4},
+        Row{2300, "Type of Commutation", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 5},
+        Row{2301, "Electric Angle correction", "", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 5},
+        Row{2400, "Electronic Gearing Numerator", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 6},
+        Row{2401, "Electronic Gearing Denominator", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 6},
+        Row{2402, "Inverse Reference Direction", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 6},
+        Row{2403, "Inverse Reference Step Signal", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 6},
+        Row{2500, "Overvoltage Alarm Level", "[V]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2501, "Overvoltage Warning Level", "[V]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2502, "Undervoltage Fault Level", "[V]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2503, "Undervoltage Warning Level", "[V]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2504, "Powerstage Max. Cont. Current", "[A]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2505, "Peak Curr. Inegral Coeff.", "[]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 7},
+        Row{2506, "Dynamic Brake Active While Fault", "[bool]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 7},
+        Row{2507, "PowerStage Deadtime", "[ns]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 7},
+        Row{2508, "PWM effective freq.", "[kHz]", TypeReal, 0, AccessReadOnly, 0.001, false, 0, 0, 7},
+        Row{2600, "Position Reg. Frequency Divider", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2601, "Velocity Reg. Frequency Divider", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2602, "iq Reg. Kp", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2603, "iq Reg. Ki", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2604, "id Reg. Kp", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2605, "id Reg. Ki", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2606, "Pos Reg. Kp", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2607, "Pos Reg. Ki", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2608, "Pos Reg. Kd", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2609, "Pos Reg. out limit", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2610, "Vel Reg. Kp", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2611, "Vel Reg. Ki", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2612, "Vel Reg. Kd", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2613, "Vel Reg. out limit", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2614, "Pos Reg. Kvff", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2615, "Pos Reg. Kaff", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2616, "Load Inertia Ratio", "[]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2617, "Max Allowed Position Error", "[]", TypeUnsigned, 1, AccessReadWrite, 0.0, false, 0, 0, 8},
+        Row{2700, "Autotune velocity", "[rpm]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 9},
+        Row{2701, "Autotune Acceleration Ramp Time", "[s]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 9},
+        Row{2702, "Autotune Stiffness", "[%]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 9},
+        Row{2703, "Autotune Negative Distance", "[revs]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 9},
+        Row{2704, "Autotune Positive Distance", "[revs]", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 9},
+        Row{2800, "Motion Command Source", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 10},
+        Row{2801, "Simple Trajectory Planner Dest. Pos.", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0, false, 0, 0, 10},
+        Row{2803, "Simple Trajectory Planner Velocity", "[rpm]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 10},
+        Row{2804, "Simple Trajectory Planner Accel. Ramp Time", "[s]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 10},
+        Row{2805, "Jog Velocity", "[rpm]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 10},
+        Row{2806, "Jog Acceleration Ramp Time", "[s]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0, 10},
+        Row{2900, "Input 0 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2901, "Input 1 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2902, "Input 2 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2903, "Input 3 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2904, "Input 4 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2905, "Input 5 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2906, "Input 6 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2907, "Input 7 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2908, "Output 0 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2909, "Output 1 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2910, "Output 2 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2911, "Output 3 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2912, "Output 4 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2913, "Output 5 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2914, "Output 6 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{2915, "Output 7 - Configuration", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 11},
+        Row{4000, "Outputs in manual control", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 12},
+        Row{4001, "Outputs manual control states", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 12},
+        Row{4002, "Inputs in manual control", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 12},
+        Row{4003, "Inputs manual control states", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 12},
+        Row{10000, "Bootloader Request", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 14},
+        Row{10001, "Reset Request", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 14},
+        Row{10002, "Save Config To EEPROM", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 14},
+        Row{10003, "Reload Config From EEPROM", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0, 14},
+};
+// clang-format on
 
-TEST_P(TellingRegisters, AreDescribedExactly)
+TEST(RegisterMap, EveryRegisterIsDescribedExactlyAsTheDriveHasIt)
 {
-    const DescriptorCase& c = GetParam();
-    const RegisterDescriptor* d = RegisterMap::Find(c.reg);
-    ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->Name, c.name);
-    EXPECT_STREQ(d->Unit, c.unit);
-    EXPECT_EQ(d->Type, c.type);
-    EXPECT_EQ(d->Is32Bit, c.is32);
-    EXPECT_EQ(d->Access, c.access);
-    EXPECT_EQ(d->Scale, c.scale);
-    EXPECT_EQ(d->Chartable, c.chartable);
-    EXPECT_EQ(d->ChartMin, c.chartMin);
-    EXPECT_EQ(d->ChartMax, c.chartMax);
+    ASSERT_EQ(std::size(DriveRegisters), static_cast<std::size_t>(RegisterMap::DescriptorCount));
+    const RegisterDescriptor* d = RegisterMap::Descriptors;
+    for (const Row& row : DriveRegisters) {
+        SCOPED_TRACE(row.reg);
+        ASSERT_NE(d->Access, AccessUndefined) << "the map ends early";
+        EXPECT_EQ(d->Register, row.reg);
+        EXPECT_STREQ(d->Name, row.name);
+        EXPECT_STREQ(d->Unit, row.unit);
+        EXPECT_EQ(d->Type, row.type);
+        EXPECT_EQ(d->Is32Bit, row.is32);
+        EXPECT_EQ(d->Access, row.access);
+        EXPECT_EQ(d->Scaled, row.scale != 0.0);
+        EXPECT_EQ(d->Scale, row.scale);
+        EXPECT_EQ(d->Chartable, row.chartable);
+        EXPECT_EQ(d->ChartMin, row.chartMin);
+        EXPECT_EQ(d->ChartMax, row.chartMax);
+        EXPECT_EQ(GroupOf(d->Register), row.group);
+        EXPECT_EQ(RegisterMap::Find(row.reg), d);
+        ++d;
+    }
+    EXPECT_EQ(d->Access, AccessUndefined) << "the map holds more registers than the drive";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Samples, TellingRegisters,
-    ::testing::Values(
-        DescriptorCase{1002, "Alarm Flags", "", TypeUnsigned, 1, AccessReadOnly, 0.0, false, 0, 0},
-        DescriptorCase{1010, "Powerstage Temperature", "['C]", TypeReal, 0, AccessReadOnly, 0.00390625, true, -5, 100},
-        DescriptorCase{1011, "Encoder Position", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0, true, -1000, 1000},
-        DescriptorCase{1025, "Mechanical Angle (Encoder)", "[deg.]", TypeReal, 0, AccessReadOnly, 0.01100917437, true,
-                       0, 360},
-        DescriptorCase{1027, "Electrical Angle (HALL)", "[deg.]", TypeUnsigned, 0, AccessReadOnly, 0.0, true, 0, 360},
-        DescriptorCase{2010, "CAN Node ID", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0},
-        DescriptorCase{2107, "Nm Per Amper Constant", "[Nm/A]", TypeReal, 0, AccessReadWrite, 0.01, false, 0, 0},
-        DescriptorCase{2301, "Electric Angle correction", "", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0},
-        DescriptorCase{2505, "Peak Curr. Inegral Coeff.", "[]", TypeReal, 0, AccessReadWrite, 0.1, false, 0, 0},
-        DescriptorCase{2508, "PWM effective freq.", "[kHz]", TypeReal, 0, AccessReadOnly, 0.001, false, 0, 0},
-        DescriptorCase{2617, "Max Allowed Position Error", "[]", TypeUnsigned, 1, AccessReadWrite, 0.0, false, 0, 0},
-        DescriptorCase{2801, "Simple Trajectory Planner Dest. Pos.", "[pulses]", TypeSigned, 1, AccessReadWrite, 0.0,
-                       false, 0, 0},
-        DescriptorCase{10002, "Save Config To EEPROM", "", TypeUnsigned, 0, AccessReadWrite, 0.0, false, 0, 0}));

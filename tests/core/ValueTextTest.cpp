@@ -99,10 +99,18 @@ TEST(BitTexts, AlarmsAndWarningsCoverTheirTablesOnly)
 
 TEST(IoFunctionNames, ConfigurationWordSplitsIntoFunctionAndInversion)
 {
-    const std::uint32_t word = 0x8005;
-    EXPECT_EQ(InputFunctionName(word & IoFunctionMask), QStringLiteral("Servo On"));
-    EXPECT_EQ(OutputFunctionName(word & IoFunctionMask), QStringLiteral("Always On"));
-    EXPECT_NE(word & IoInvertedBit, 0u);
+    TRegisterImage image;
+    image.RawRegisters[2900] = 0x8005;  // input 0: function 5, inverted
+    image.RawRegisters[2908] = 0x0005;  // output 0: function 5, straight
+    ASSERT_TRUE(image.DecodeRegister(2900));
+    ASSERT_TRUE(image.DecodeRegister(2908));
+    const std::uint32_t input = image.RegisterImage[2900].UValue;
+    const std::uint32_t output = image.RegisterImage[2908].UValue;
+
+    EXPECT_EQ(InputFunctionName(input & IoFunctionMask), QStringLiteral("Servo On"));
+    EXPECT_NE(input & IoInvertedBit, 0u);
+    EXPECT_EQ(OutputFunctionName(output & IoFunctionMask), QStringLiteral("Always On"));
+    EXPECT_EQ(output & IoInvertedBit, 0u);
     EXPECT_EQ(InputFunctionName(0), QStringLiteral("Alarm Reset"));
     EXPECT_EQ(OutputFunctionName(6), QStringLiteral("Always Off"));
 }

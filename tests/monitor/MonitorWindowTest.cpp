@@ -224,6 +224,40 @@ TEST_F(MonitorWindowTest, ScaleEditsKeepTheRangeInOrder)
     EXPECT_EQ(max->palette().color(QPalette::Base), QColor(255, 176, 0));
 }
 
+struct CommaCase {
+    const char* edit;
+    const char* typed;
+    const char* shown;
+    double value;
+    double (TfrmParams::*applied)() const;
+};
+
+// A typed decimal comma is taken as the point, and the edit shows the point.
+TEST_F(MonitorWindowTest, DecimalCommaIsTakenAndThePointPutBack)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    monitor.findChild<QCheckBox*>(QStringLiteral("cbAutoScale"))->setChecked(false);
+    const CommaCase cases[] = {
+        {"edRelPosScale", "2,5", "2.5", 2.5, &TfrmParams::StepsPerUnit},
+        {"edScaleMax", "12,5", "12.5", 12.5, &TfrmParams::ScaleMax},
+        {"edScaleMin", "-7,25", "-7.25", -7.25, &TfrmParams::ScaleMin},
+    };
+    for (const CommaCase& c : cases) {
+        SCOPED_TRACE(c.edit);
+        QLineEdit* edit = Edit(monitor, c.edit);
+        Enter(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), QLatin1String(c.shown));
+        EXPECT_EQ((monitor.*c.applied)(), c.value);
+    }
+
+    // The Set button takes the steps edit the same way.
+    Edit(monitor, "edRelPosScale")->setText(QStringLiteral("1,25"));
+    QTest::mouseClick(monitor.findChild<QPushButton*>(QStringLiteral("btnRelPosScaleSet")), Qt::LeftButton);
+    EXPECT_EQ(Edit(monitor, "edRelPosScale")->text(), QStringLiteral("1.25"));
+    EXPECT_EQ(monitor.StepsPerUnit(), 1.25);
+    EXPECT_EQ(host.stepsPerUnit[0], 1.25);
+}
+
 TEST_F(MonitorWindowTest, PositionReadoutInUserUnits)
 {
     drive->SetRegister32(RegEncoderPosition, 200);

@@ -72,8 +72,8 @@ TEST_F(SaveParametersToFile, WritesTheDrivesValuesAndSaysSo)
 struct FailedReadCase {
     const char* name;
     std::function<void(sim::DriveSimulator&, TThModComm&)> breakRead;
-    std::uint64_t requests;  // group reads sent before saving gave up
-    const char* message;     // what ReadGroup itself shows; empty for none
+    std::uint64_t requests;   // requests sent before saving gave up
+    RecordedMessage message;  // the one message the user sees
 };
 
 class FailedGroupRead : public SaveParametersToFile, public ::testing::WithParamInterface<FailedReadCase> {};
@@ -93,8 +93,11 @@ TEST_P(FailedGroupRead, WritesNothingAndKeepsAnOldFile)
     EXPECT_EQ(Drive().RequestCount() - before, GetParam().requests);
     EXPECT_EQ(Contents(path), QByteArray("old content"));
     EXPECT_EQ(QDir(WorkDir()).entryList(QDir::Files | QDir::NoSymLinks), QStringList({"KVDriveParams.xml"}));
-    const QStringList expected = *GetParam().message ? QStringList({GetParam().message}) : QStringList();
-    EXPECT_EQ(prompts.Texts(), expected);
+    const QList<RecordedMessage> messages = prompts.Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, GetParam().message.text);
+    EXPECT_EQ(messages[0].caption, GetParam().message.caption);
+    EXPECT_EQ(messages[0].icon, GetParam().message.icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,14 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Group 7 "Config - Powerstage" fails after groups 2 to 6; 8 to 11 are never read.
         FailedReadCase{"PowerstageDoesNotDecode",
-                       [](sim::DriveSimulator&, TThModComm& comm) { comm.RegisterImage[2505].Is32Bit = 5; }, 6,
-                       "Failed read parameter: 2505"},
-        // Group 2 gets no answer in any of its attempts.
+                       [](sim::DriveSimulator&, TThModComm& comm) { comm.RegisterImage[2505].Is32Bit = 5; },
+                       6,
+                       {QStringLiteral("Failed read parameter: 2505"), QString(), MessageIcon::None}},
+        // Group 2 gets no answer in any of its attempts (after the first
+        // failure each attempt is a marker the drive does not answer).
         FailedReadCase{"DriveStopsAnswering",
                        [](sim::DriveSimulator& drive, TThModComm&) {
                            drive.InjectFault(sim::FaultKind::NoReply, TThModComm::SyncAttempts);
                        },
-                       TThModComm::SyncAttempts, ""}),
+                       TThModComm::SyncAttempts,
+                       {QStringLiteral("Parameters not saved: the drive did not answer while reading Config - Misc."),
+                        QStringLiteral("Error!"), MessageIcon::Error}},
+        // Every attempt is refused by the drive: it answers, but not with the group.
+        FailedReadCase{"DriveRefusesTheRead",
+                       [](sim::DriveSimulator& drive, TThModComm&) {
+                           drive.InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+                       },
+                       TThModComm::SyncAttempts,
+                       {QStringLiteral("Parameters not saved: the drive did not answer while reading Config - Misc."),
+                        QStringLiteral("Error!"), MessageIcon::Error}}),
     [](const ::testing::TestParamInfo<FailedReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveParametersToFile, FileSystemErrorPropagatesWithoutSuccessMessage)

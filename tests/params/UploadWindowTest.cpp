@@ -18,6 +18,15 @@ namespace {
 const QString WarningErrors = QStringLiteral("Warrning, some errors occured!");
 const QString WarningVersion = QStringLiteral("Warrning, different version of config file");
 
+// A file whose element `element` of group `group` holds `text`.
+struct FileValueCase {
+    const char* name;
+    const char* group;
+    const char* element;
+    const char* text;
+    std::uint16_t reg;
+};
+
 class UploadWindow : public ConnectedDriveTest {
 protected:
     void SetUp() override
@@ -29,6 +38,13 @@ protected:
     QString File(const char* name, const std::function<void(QDomElement&)>& edit = {})
     {
         return WriteTestFile(QDir(WorkDir()).filePath(QString::fromLatin1(name)), firmware, edit);
+    }
+
+    QString FileWithValue(const FileValueCase& c)
+    {
+        return File("edited.xml", [&](QDomElement& root) {
+            SetText(Child(Child(root, c.group), c.element), QString::fromLatin1(c.text));
+        });
     }
 
     QString Title(const char* box) const { return window.findChild<QGroupBox*>(QLatin1String(box))->title(); }
@@ -192,26 +208,82 @@ TEST_F(UploadWindow, ServoTurningOnMidwayStopsEveryLaterWrite)
     EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
 }
 
-struct BadValueCase {
-    const char* name;
-    const char* group;
-    const char* element;
-    const char* text;
-    std::uint16_t reg;
-};
+// The drive refuses one register (an exception reply to every attempt): its
+// row fails with its name, and the upload goes on with the next.
+TEST_F(UploadWindow, AWriteTheDriveRefusesFailsItsRowAndTheUploadGoesOn)
+{
+    const std::vector<std::uint16_t> order = UploadOrder();
+    constexpr int Refused = 30;  // index in the upload order
+    upload.onRowAdded = [&](int rows) {
+        if (rows == Refused)
+            Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+    };
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm, [&] { whileOpen = Report(); }));
 
-class BadValue : public UploadWindow, public ::testing::WithParamInterface<BadValueCase> {};
+    EXPECT_TRUE(upload.stayedOpen);
+    EXPECT_EQ(whileOpen,
+              QList<ReportRow>({Failed(order[Refused], QLatin1String(RegisterMap::Find(order[Refused])->Name))}));
+    EXPECT_EQ(upload.added.size(), 75);
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder([&](std::uint16_t reg) { return reg == order[Refused]; }));
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+class OutOfRange : public UploadWindow, public ::testing::WithParamInterface<FileValueCase> {};
+
+// A value the register cannot hold is refused, not written with its upper
+// bits cut off: a failed row, the refusal's message, and the upload goes on.
+TEST_P(OutOfRange, IsRefusedAndTheUploadGoesOn)
+{
+    const FileValueCase& c = GetParam();
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(FileWithValue(c), comm, [&] { whileOpen = Report(); }));
+
+    EXPECT_EQ(whileOpen, QList<ReportRow>({Failed(c.reg, QLatin1String(RegisterMap::Find(c.reg)->Name))}));
+    EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Failed write parameter: %1").arg(c.reg)});
+    EXPECT_EQ(upload.added.size(), 75);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder([&](std::uint16_t reg) { return reg == c.reg; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OutOfRange,
+    ::testing::Values(FileValueCase{"RatedSpeedAboveAWord", "Config-Motor", "MotorRatedSpeed", "70000", 2105},
+                      FileValueCase{"RatedCurrentAboveASignedWord", "Config-Motor", "MotorRatedCurrent", "400", 2101},
+                      FileValueCase{"SignedBelowAWord", "Config-Motor", "Torquecompensationamplitude", "-40000", 2109}),
+    [](const ::testing::TestParamInfo<FileValueCase>& info) { return std::string(info.param.name); });
+
+// The cable is pulled part way: the upload still ends, and the report lists
+// every register that did not arrive.
+TEST_F(UploadWindow, LinkLostPartWayEndsTheUploadWithTheRestReported)
+{
+    const std::vector<std::uint16_t> order = UploadOrder();
+    constexpr int Arrived = 20;
+    upload.onRowAdded = [&](int rows) {
+        if (rows == Arrived)
+            Drive().Unplug();
+    };
+    QList<ReportRow> whileOpen;
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm, [&] { whileOpen = Report(); }));
+
+    QList<ReportRow> expected;
+    for (std::size_t i = Arrived; i < order.size(); ++i)
+        expected << Failed(order[i], QLatin1String(RegisterMap::Find(order[i])->Name));
+    EXPECT_TRUE(upload.stayedOpen);
+    EXPECT_EQ(whileOpen, expected);
+    EXPECT_EQ(WrittenRegisters(Drive()), std::vector<std::uint16_t>(order.begin(), order.begin() + Arrived));
+    EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
+}
+
+class BadValue : public UploadWindow, public ::testing::WithParamInterface<FileValueCase> {};
 
 // The upload stops at a value it cannot convert; the report names the
 // register and its text, and the writes made before it stay made.
 TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
 {
-    const BadValueCase& c = GetParam();
+    const FileValueCase& c = GetParam();
     QList<ReportRow> whileOpen;
-    ASSERT_TRUE(upload.Run(
-        File("bad-value.xml",
-             [&](QDomElement& root) { SetText(Child(Child(root, c.group), c.element), QString::fromLatin1(c.text)); }),
-        comm, [&] { whileOpen = Report(); }));
+    ASSERT_TRUE(upload.Run(FileWithValue(c), comm, [&] { whileOpen = Report(); }));
 
     const QString name = QLatin1String(RegisterMap::Find(c.reg)->Name);
     const QString text = QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, QLatin1String(c.text));
@@ -224,12 +296,12 @@ TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BadValue,
-    ::testing::Values(BadValueCase{"LettersForUnsigned", "Config-Motor", "MotorPolePairs", "abc", 2106},
-                      BadValueCase{"EmptyReal", "Config-Motor", "MotorRatedCurrent", "", 2101},
-                      BadValueCase{"UnknownMarkFirst", "Config-Misc", "CANNodeID", "--UNKNOWN_DT--", 2010},
-                      BadValueCase{"FractionForSigned32", "Config-Motion", "SimpleTrajectoryPlannerDest.Pos.", "1.5",
-                                   2801}),
-    [](const ::testing::TestParamInfo<BadValueCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(FileValueCase{"LettersForUnsigned", "Config-Motor", "MotorPolePairs", "abc", 2106},
+                      FileValueCase{"EmptyReal", "Config-Motor", "MotorRatedCurrent", "", 2101},
+                      FileValueCase{"UnknownMarkFirst", "Config-Misc", "CANNodeID", "--UNKNOWN_DT--", 2010},
+                      FileValueCase{"FractionForSigned32", "Config-Motion", "SimpleTrajectoryPlannerDest.Pos.", "1.5",
+                                    2801}),
+    [](const ::testing::TestParamInfo<FileValueCase>& info) { return std::string(info.param.name); });
 
 struct FileProblemCase {
     const char* name;

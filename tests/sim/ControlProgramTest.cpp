@@ -94,6 +94,9 @@ TEST(Control, CommandsThroughTheSocket)
     EXPECT_EQ(client.Ask("status"), "OK servo off unplugged faults 0 requests 5");
     EXPECT_EQ(client.Ask("replug").rfind("OK /dev/pts/", 0), 0u);
     EXPECT_EQ(client.Ask("fault sideways").rfind("ERR", 0), 0u);
+    EXPECT_EQ(client.Ask("fault late-reply 2 120"), "OK");
+    EXPECT_NE(client.Ask("status").find(" faults 2 "), std::string::npos);
+    EXPECT_EQ(client.Ask("fault no-reply 1 120").rfind("ERR", 0), 0u);  // only a late reply takes a delay
     EXPECT_EQ(client.Ask("frobnicate").rfind("ERR", 0), 0u);
     server.Stop();
     EXPECT_FALSE(std::filesystem::exists(dir / "control.sock"));

@@ -69,6 +69,22 @@ TEST(Fault, CountsApplyToTheNextRequestsAndWritesAreNotExecuted)
     EXPECT_EQ(drive.RequestCount(), 4u);
 }
 
+TEST(Fault, LateReplyWithItsOwnDelayIsSlowOrLate)
+{
+    sim::DriveSimulator drive;
+    ASSERT_TRUE(drive.Start());
+    Master master(drive.DevicePath(), 200);
+    drive.InjectLateReply(100);  // slow, still within the master's 200 ms
+    drive.InjectLateReply(400);  // too late
+
+    EXPECT_EQ(master.ReadOne(10), 4660);
+    EXPECT_EQ(master.ReadOne(10), -1);
+    EXPECT_EQ(master.error, ETIMEDOUT);
+    master.Recover(20, 5000);
+    EXPECT_EQ(master.ReadOne(10), 4660);
+    EXPECT_EQ(drive.PendingFaults(), 0);
+}
+
 TEST(Fault, StopIsPromptDuringALateReply)
 {
     sim::DriveSimulatorOptions options;
