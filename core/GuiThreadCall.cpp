@@ -20,7 +20,7 @@ struct PendingStep {
 class HandOffServer final : public QObject {
     Q_OBJECT
 public:
-    HandOffServer() { connect(this, &HandOffServer::StepsPending, this, &HandOffServer::Drain, Qt::QueuedConnection); }
+    HandOffServer() { connect(this, &HandOffServer::StepsPending, this, &HandOffServer::RunOne, Qt::QueuedConnection); }
 
     void RunAndWait(PendingStep& pending)
     {
@@ -37,32 +37,32 @@ signals:
     void StepsPending();
 
 private:
-    void Drain()
+    // One step per wake-up, as each was handed over: the GUI thread's timers
+    // and painting still get their turn between the steps of a busy worker.
+    void RunOne()
     {
-        for (;;) {
-            PendingStep* pending = nullptr;
-            {
-                std::lock_guard lock(mutex);
-                if (steps.empty())
-                    return;
-                pending = steps.front();
-                steps.pop_front();
-            }
-            std::exception_ptr error;
-            try {
-                (*pending->step)();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex);
-                pending->done = true;
-            }
-            finished.notify_all();
-            // The worker goes on; the error is the GUI thread's to show.
-            if (error)
-                std::rethrow_exception(error);
+        PendingStep* pending = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (steps.empty())
+                return;
+            pending = steps.front();
+            steps.pop_front();
         }
+        std::exception_ptr error;
+        try {
+            (*pending->step)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            pending->done = true;
+        }
+        finished.notify_all();
+        // The worker goes on; the error is the GUI thread's to show.
+        if (error)
+            std::rethrow_exception(error);
     }
 
     std::mutex mutex;
