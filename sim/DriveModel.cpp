@@ -213,10 +213,13 @@ void DriveModel::Advance(Clock::time_point now)
     SetReal(1016, refVel, 0.25);
     Put(1017, ClampToWord(refAcc));
     SetReal(1018, refVel / 60.0 * ppr / 1000.0, 0.1220703125);
-    const std::int32_t ferr = refWritten - encWritten;
+    // Positions wrap in 32 bits as on the drive; so does their difference.
+    const auto ferr =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(refWritten) - static_cast<std::uint32_t>(encWritten));
     Put32(1019, static_cast<std::uint32_t>(ferr));
-    if (std::abs(ferr) > Signed32(1021))
-        Put32(1021, static_cast<std::uint32_t>(std::abs(ferr)));
+    const std::int64_t ferrSize = std::abs(static_cast<std::int64_t>(ferr));
+    if (ferrSize > Signed32(1021))
+        Put32(1021, static_cast<std::uint32_t>(ferrSize));
     const std::uint16_t velErr = ClampToWord((refVel - encVel) / 0.25);
     Put(1023, velErr);
     if (std::abs(static_cast<std::int16_t>(velErr)) > static_cast<std::int16_t>(regs[1024]))

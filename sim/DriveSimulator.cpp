@@ -1,6 +1,7 @@
 #include "sim/DriveSimulator.h"
 
 #include "sim/DriveModel.h"
+#include "sim/RequestAnswer.h"
 #include "sim/RtuFrame.h"
 
 #include <modbus.h>
@@ -398,9 +399,9 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
 {
     const auto now = DriveModel::Clock::now();
     const std::uint8_t slave = req[0];
-    const std::uint8_t function = req[1];
-    const std::uint16_t address = static_cast<std::uint16_t>(req[2] << 8 | req[3]);
-    const std::uint16_t value = static_cast<std::uint16_t>(req[4] << 8 | req[5]);  // count or value
+    const std::uint8_t function = size > 1 ? req[1] : 0;
+    const std::uint16_t address = size > 3 ? static_cast<std::uint16_t>(req[2] << 8 | req[3]) : 0;
+    const std::uint16_t value = size > 5 ? static_cast<std::uint16_t>(req[4] << 8 | req[5]) : 0;  // for the log
     std::vector<std::uint8_t> reply;
     bool hasFault = false;
     FaultKind fault = FaultKind::NoReply;
@@ -423,58 +424,11 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
                          hasFault ? " fault " : "", hasFault ? FaultKindName(fault) : "");
         if (hasFault && fault == FaultKind::NoReply)
             return;  // swallowed: not executed, not answered
-        const bool failure = hasFault && fault == FaultKind::ExceptionReply;
-        const std::uint32_t end = static_cast<std::uint32_t>(address) + value;
         std::string error;
-        switch (function) {
-        case rtu::FnReadHolding:
-        case rtu::FnReadInput:
-            if (value < 1 || value > 125)
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExIllegalValue);
-            else if (end > 65536)
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExIllegalAddress);
-            else if (failure)
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
-            else
-                reply = rtu::ReadReply(Slave, function, model.ServeRead(address + 1u, value, now));
-            break;
-        case rtu::FnWriteSingle:
-            if (failure) {
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
-            } else if (model.ApplyWrite(address + 1u, {value}, now, &error)) {
-                writes.push_back({rtu::FnWriteSingle, static_cast<std::uint16_t>(address + 1u), {value}});
-                reply = rtu::WriteReply(Slave, rtu::FnWriteSingle, address, value);
-            } else {
-                std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
-            }
-            break;
-        case rtu::FnWriteMultiple: {
-            const int bytes = size > 6 ? req[6] : -1;
-            if (value < 1 || value > 123 || bytes != 2 * value || size != 9 + bytes) {
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExIllegalValue);
-            } else if (end > 65536) {
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExIllegalAddress);
-            } else if (failure) {
-                reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
-            } else {
-                std::vector<std::uint16_t> words;
-                for (int i = 0; i < value; ++i)
-                    words.push_back(static_cast<std::uint16_t>(req[7 + 2 * i] << 8 | req[8 + 2 * i]));
-                if (model.ApplyWrite(address + 1u, words, now, &error)) {
-                    writes.push_back({rtu::FnWriteMultiple, static_cast<std::uint16_t>(address + 1u), words});
-                    reply = rtu::WriteReply(Slave, rtu::FnWriteMultiple, address, value);
-                } else {
-                    std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
-                    reply = rtu::ExceptionReply(Slave, function, rtu::ExDeviceFailure);
-                }
-            }
-            break;
-        }
-        default:
-            reply = rtu::ExceptionReply(Slave, function, rtu::ExIllegalFunction);
-            break;
-        }
+        reply = AnswerRequest(model, req, static_cast<std::size_t>(size), now,
+                              hasFault && fault == FaultKind::ExceptionReply, writes, &error);
+        if (!error.empty())
+            std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
     }
     if (slave == 0)
         return;  // broadcast: executed, never answered

@@ -20,3 +20,9 @@ void FuzzFailed(const char* what);
 
 // Typed and stored decimal numbers (core/DecimalText).
 void FuzzDecimalText(const std::uint8_t* data, std::size_t size);
+
+// A request frame as the simulated drive receives it (sim/RequestAnswer).
+void FuzzRtuRequest(const std::uint8_t* data, std::size_t size);
+
+// The settings file as the tool finds it at start, and as it writes it back (app/AppSettings).
+void FuzzSettingsFile(const std::uint8_t* data, std::size_t size);

@@ -24,6 +24,8 @@ struct Target {
 
 const Target Targets[] = {
     {"decimal-text", FuzzDecimalText},
+    {"rtu-request", FuzzRtuRequest},
+    {"settings-file", FuzzSettingsFile},
 };
 
 class FuzzReplayTest : public ::testing::TestWithParam<Target> {};
