@@ -5,6 +5,7 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "config/Frmhcompare.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -148,6 +149,7 @@ void TMainForm::CreateActions()
     actFastScope = NewAction(this, "FastScope", QStringLiteral("Parameter monitor"), Pictures::FastScope);
     actFastScope->setEnabled(false);
 
+    actCompareParms = NewAction(this, "CompareParms", QStringLiteral("Compare Parameters with Drive..."));
     actQuit1 = NewAction(this, "Quit1", QStringLiteral("&Quit"));
     actContents1 = NewAction(this, "Contents1", QStringLiteral("&Help"));
     actFastScope1 = NewAction(this, "FastScope1", QStringLiteral("FastScope"));
@@ -166,6 +168,7 @@ void TMainForm::CreateMenus()
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(actLoadParms);
     file->addAction(actSaveParms);
+    file->addAction(actCompareParms);
     file->addSeparator();
     file->addAction(actQuit1);
 
@@ -258,6 +261,7 @@ void TMainForm::ConnectSignals()
 {
     connect(actConnect, &QAction::triggered, this, &TMainForm::ConnectExecute);
     connect(actLoadParms, &QAction::triggered, this, &TMainForm::LoadParmsExecute);
+    connect(actCompareParms, &QAction::triggered, this, &TMainForm::CompareParmsExecute);
     connect(actSaveParms, &QAction::triggered, this, &TMainForm::SaveParmsExecute);
     connect(actEEpromSave, &QAction::triggered, this, &TMainForm::EEpromSaveExecute);
     connect(actShowMonitor, &QAction::triggered, this, &TMainForm::ShowMonitorExecute);
@@ -409,6 +413,21 @@ void TMainForm::EEpromSaveExecute()
     EepromSaveFlow(state, comm);
 }
 
+void TMainForm::CompareParmsExecute()
+{
+    std::optional<ComparedFile> compared = CompareParametersFlow(state, comm);
+    if (!compared)
+        return;
+    // One comparison at a time: a new one replaces the last.
+    if (!compareWindow.isNull())
+        compareWindow->CloseWindow();
+    const QPointer<TToolWindow> window = new TfrmCompare(*this, compared->fileName, std::move(compared->result));
+    if (window.isNull() || window->IsClosed())
+        return;
+    compareWindow = window;
+    PlaceInFrame(window);
+}
+
 void TMainForm::RefreshIoWindowsAfterUpload()
 {
     // The IO signal window reads the functions back from the drive first; the
@@ -540,6 +559,8 @@ void TMainForm::ChildClosed(QWidget* window)
         if (kind.instance.data() == window)
             kind.instance.clear();
     }
+    if (compareWindow.data() == window)
+        compareWindow.clear();
 }
 
 // ---- Status ---------------------------------------------------------------------
@@ -547,8 +568,8 @@ void TMainForm::ChildClosed(QWidget* window)
 void TMainForm::tmrConnMonitorTimer()
 {
     const bool on = DriveActionsEnabled(state);
-    for (QAction* action : {actLoadParms, actSaveParms, actShowMonitor, actShowJog, actShowAlarms, actShowPIDTuning,
-                            actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
+    for (QAction* action : {actLoadParms, actSaveParms, actCompareParms, actShowMonitor, actShowJog, actShowAlarms,
+                            actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink);

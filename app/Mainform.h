@@ -70,6 +70,7 @@ private:
     void LoadParmsExecute();
     void SaveParmsExecute();
     void EEpromSaveExecute();
+    void CompareParmsExecute();
     void ShowMonitorExecute();
     bool MotorParamsMayOpen();
     void HelpAbout1Execute();
@@ -112,6 +113,7 @@ private:
         QPointer<TToolWindow> instance = nullptr;  // the open window
     };
     std::vector<ToolWindowKind> toolWindows;
+    QPointer<TToolWindow> compareWindow;  // the latest comparison of a file with the drive
     ToolWindowKind* KindOf(const QAction* showAction);
 
     TAboutBox* aboutBox = nullptr;
@@ -140,6 +142,7 @@ private:
     QAction* actHelpAbout1 = nullptr;
     QAction* actHelpContents1 = nullptr;
     QAction* actFastScope = nullptr;  // toolbar placeholder, always disabled
+    QAction* actCompareParms = nullptr;
     QAction* actQuit1 = nullptr;
     QAction* actContents1 = nullptr;
     QAction* actFastScope1 = nullptr;

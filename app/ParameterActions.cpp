@@ -3,6 +3,7 @@
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
 #include "params/Frmhconfigload.h"
+#include "params/ParameterFileReader.h"
 #include "params/SaveParameters.h"
 
 namespace {
@@ -89,4 +90,34 @@ void EepromSaveFlow(ConnectionState state, const std::shared_ptr<TThModComm>& co
         return;
     if (comm->SaveToEeprom())
         ShowUserMessage(QStringLiteral("Config saved to EEPROM."));
+}
+
+std::optional<ComparedFile> CompareParametersFlow(ConnectionState state, const std::shared_ptr<TThModComm>& comm,
+                                                  const QLocale& locale)
+{
+    if (!IsOnline(state, comm)) {
+        ShowErrorMessage(QStringLiteral("Connection must be active for parameters comparing!"));
+        return std::nullopt;
+    }
+    const QString fileName = AskOpenFileName(LoadDialog());
+    if (fileName.size() < ShortestFileName)
+        return std::nullopt;
+    TParameterFileReader reader(locale);
+    if (!reader.Load(fileName) || !reader.ReadHeader()) {
+        ShowErrorMessage(QStringLiteral("[File Error!] ") + reader.ErrorText());
+        return std::nullopt;
+    }
+    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
+        switch (comm->ReadGroupWithResult(group)) {
+        case GroupReadResult::Read:
+            continue;
+        case GroupReadResult::NotAnswered:
+            ShowErrorMessage(QStringLiteral("Parameters not compared: the drive did not answer while reading %1.")
+                                 .arg(QString::fromLatin1(RegisterMap::Groups[group].Name)));
+            return std::nullopt;
+        case GroupReadResult::Refused:
+            return std::nullopt;  // the read has said why
+        }
+    }
+    return ComparedFile{fileName, CompareWithDrive(reader, *comm)};
 }

@@ -16,8 +16,9 @@
 
 namespace {
 
-const QStringList DriveActions = {"LoadParms",     "SaveParms",       "ShowMonitor",  "ShowJog",      "ShowAlarms",
-                                  "ShowPIDTuning", "ShowMotorParams", "ShowIOAssign", "ShowAdvanced", "EEpromSave"};
+const QStringList DriveActions = {"LoadParms",    "CompareParms", "SaveParms",     "ShowMonitor",
+                                  "ShowJog",      "ShowAlarms",   "ShowPIDTuning", "ShowMotorParams",
+                                  "ShowIOAssign", "ShowAdvanced", "EEpromSave"};
 
 const QString FailedText = QStringLiteral(
     "MODBUS-RTU Connection failed!\nCheck cable and powersupply\nDownload user manual from http://www.dizudi.com");
@@ -395,7 +396,7 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
         menus << menu->text() + QStringLiteral(": ") + items.join(QLatin1Char(','));
     }
     EXPECT_EQ(menus, QStringList({
-                         "File: Load Parameters,Save Parameters,|,&Quit",
+                         "File: Load Parameters,Save Parameters,Compare Parameters with Drive...,|,&Quit",
                          "Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms",
                          "Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
                          "&Window: &Cascade,Tile &Horizontally,Tile &Vertically,&Minimize All,&Arrange All",
