@@ -400,6 +400,7 @@ void TMainForm::Terminate()
     if (terminating)
         return;
     terminating = true;
+    uploadWindow->EndNow();
     // Closing inside a nested loop (a box shown from a hand-off of the
     // communication thread) would wait for that thread while it waits for
     // us; the close waits until every such loop has returned.
