@@ -9,6 +9,7 @@
 #include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QtTest/QTest>
