@@ -6,6 +6,7 @@
 #include "app/ParameterActions.h"
 #include "app/Product.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhioassign.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -470,7 +471,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, nullptr, true},
+        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, nullptr, false},
     };
