@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -175,13 +176,23 @@ bool TfrmIOAssign::RefreshSignals()
     return true;
 }
 
+int TfrmIOAssign::RowOf(const QTreeWidgetItem* item) const
+{
+    const auto found = std::find(rowItems.begin(), rowItems.end(), item);
+    return found != rowItems.end() ? static_cast<int>(found - rowItems.begin()) : -1;
+}
+
+// From the selection model: an item's own mark lags behind while a selection
+// change is being handled.
 std::vector<int> TfrmIOAssign::SelectedRows() const
 {
     std::vector<int> rows;
-    for (int row = 0; row < RowCount; ++row) {
-        if (RowItem(row) != nullptr && RowItem(row)->isSelected())
+    for (const QTreeWidgetItem* item : lvSignals->selectedItems()) {
+        const int row = RowOf(item);
+        if (row >= 0)
             rows.push_back(row);
     }
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -245,10 +256,16 @@ void TfrmIOAssign::lvSignalsSelectItem()
 {
     const std::vector<int> outputs = RowsToDeselect(SelectedRows());
     if (!outputs.empty()) {
-        // One pass over the reduced selection follows, not one per row.
+        QItemSelection dropped;
+        for (int row : outputs) {
+            QTreeWidgetItem* item = RowItem(row);
+            const QModelIndex group = lvSignals->model()->index(lvSignals->indexOfTopLevelItem(item->parent()), 0);
+            const QModelIndex index = lvSignals->model()->index(item->parent()->indexOfChild(item), 0, group);
+            dropped.select(index, index);
+        }
+        // The menu is made once, for the reduced selection, below.
         const QSignalBlocker blocker(lvSignals);
-        for (int row : outputs)
-            RowItem(row)->setSelected(false);
+        lvSignals->selectionModel()->select(dropped, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
     UpdatePopup();
 }
@@ -284,7 +301,7 @@ void TfrmIOAssign::PopupAtSelection()
     if (rows.empty())
         return;
     QTreeWidgetItem* item = lvSignals->currentItem();
-    if (item == nullptr || !item->isSelected())
+    if (item == nullptr || RowOf(item) < 0 || std::find(rows.begin(), rows.end(), RowOf(item)) == rows.end())
         item = RowItem(rows.front());
     const QRect cell = lvSignals->visualItemRect(item);
     ShowPopup(lvSignals->viewport()->mapToGlobal(QPoint(cell.left() + cell.height(), cell.bottom())));

@@ -51,6 +51,7 @@ private:
     void CreateMenu();
     void BuildList();
     void ConnectSignals();
+    int RowOf(const QTreeWidgetItem* item) const;  // -1 for a group header
     std::vector<int> SelectedRows() const;
     // The configuration register of every selected row, in list order.
     std::vector<std::uint16_t> SelectedRegisters() const;
