@@ -53,17 +53,14 @@ TfrmIOAssign::TfrmIOAssign(IToolWindowHost& host, QWidget* parent)
     ConnectSignals();
     if (IsClosed())
         return;
-    const QPointer<TfrmIOAssign> self(this);
     // (A read that reports a failure shows a box, and the window may have been
     // closed meanwhile.)
-    if (!Comm()->ReadGroup(GroupConfigInOut) || self.isNull() || IsClosed()) {
-        if (!self.isNull())
-            CloseWindow();
+    if (!Comm()->ReadGroup(GroupConfigInOut) || IsClosed()) {
+        CloseWindow();
         return;
     }
     BuildList();
-    if (!self.isNull() && !IsClosed())
-        RefreshSignals();
+    RefreshSignals();
 }
 
 TfrmIOAssign::~TfrmIOAssign() = default;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QMenu>
 #include <QTest>
@@ -241,11 +242,19 @@ TEST_F(IoAssignWindowTest, MenuFollowsTheDriveAfterAChoice)
     EXPECT_EQ(Function(3), QStringLiteral("Servo On"));
 }
 
-TEST_F(IoAssignWindowTest, KeyboardOpensTheMenuBesideTheSelection)
+TEST_F(IoAssignWindowTest, RightClickAndTheMenuKeysOpenTheMenuBesideTheSelection)
 {
     TfrmIOAssign& assign = Open();
     list->setFocus();
     Select({7});
+    const QPoint clicked = list->visualItemRect(assign.RowItem(7)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, clicked, list->viewport()->mapToGlobal(clicked));
+    QApplication::sendEvent(list->viewport(), &rightClick);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+    EXPECT_TRUE(menu->geometry().adjusted(-2, -2, 2, 2).contains(list->viewport()->mapToGlobal(clicked)));
+    menu->close();
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }, 2000));
+
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers(Qt::NoModifier)},
                                          std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
         QTest::keyClick(list, key, modifiers);
