@@ -39,7 +39,6 @@ public:
 
     // The row's list item; nullptr for a signal the register map lacks.
     QTreeWidgetItem* RowItem(int row) const { return rowItems[static_cast<std::size_t>(row)]; }
-    QMenu* Popup() const { return lvPopUp; }
     // Opens the context menu beside the selection, as the keyboard does.
     void PopupAtSelection();
 
