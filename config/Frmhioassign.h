@@ -55,7 +55,8 @@ private:
     // The configuration register of every selected row, in list order.
     std::vector<std::uint16_t> SelectedRegisters() const;
     IoAssign::SignalWords Words() const;
-    // Writes `word` to each register; stops when the window closes meanwhile.
+    // Writes words[i] to registers[i]; false, with the rest unwritten, once the
+    // window has closed meanwhile.
     bool WriteEach(const std::vector<std::uint16_t>& registers, const std::vector<std::uint16_t>& words);
     void ShowPopup(const QPoint& globalPos);
     void lvSignalsContextPopup(const QPoint& viewportPos);
