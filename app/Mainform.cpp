@@ -7,6 +7,7 @@
 #include "app/Product.h"
 #include "app/RamOnlyTexts.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhioassign.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -510,7 +511,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, nullptr, true},
+        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, nullptr, false},
     };
