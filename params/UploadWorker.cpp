@@ -29,6 +29,27 @@ void TWorker::HandOff(Method method)
         RunOnGuiThread([this, method] { (Form->*method)(); });
 }
 
+std::uint32_t TWorker::ImageValue(std::uint16_t reg) const
+{
+    // The GUI thread decodes the Monitor polls into the image; read it there.
+    std::uint32_t value = 0;
+    RunOnGuiThread([&] { value = comm->RegisterImage[reg].UValue; });
+    return value;
+}
+
+RegisterEntry TWorker::RegisterAttributes(const RegisterEntry& entry)
+{
+    RegisterEntry attributes;
+    attributes.Name = entry.Name;
+    attributes.Unit = entry.Unit;
+    attributes.Type = entry.Type;
+    attributes.Is32Bit = entry.Is32Bit;
+    attributes.Access = entry.Access;
+    attributes.Scaled = entry.Scaled;
+    attributes.Scale = entry.Scale;
+    return attributes;
+}
+
 void TWorker::Step(bool ok, const QString& text, int reg)
 {
     StepOk = ok;
@@ -58,7 +79,7 @@ void TWorker::Upload(TParameterFileReader& reader)
         Step(false, QStringLiteral("[File Error!] ") + reader.ErrorText(), 0);
         return;
     }
-    if (comm->RegisterImage[RegFirmwareVersion].UValue != reader.FirmwareVersion())
+    if (ImageValue(RegFirmwareVersion) != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
     for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
@@ -66,7 +87,9 @@ void TWorker::Upload(TParameterFileReader& reader)
         for (int reg = g.Start; reg < g.Start + g.Count; ++reg) {
             if (abortRequested.load())
                 return;
-            RegisterEntry& entry = comm->WriteBuffer[reg];
+            // Name, type and access never change; the value is parsed into
+            // a copy and goes into the WriteBuffer as it is written.
+            RegisterEntry entry = RegisterAttributes(comm->WriteBuffer[reg]);
             if (entry.Access != AccessReadWrite)
                 continue;
             const QString name = QString::fromLatin1(entry.Name);
@@ -84,10 +107,16 @@ void TWorker::Upload(TParameterFileReader& reader)
                 return;
             }
             // Register 1001 is kept fresh by the main window's polling of the Monitor group.
-            if (comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning)
+            if (ImageValue(RegDriveStatus) == DriveStatusRunning) {
                 Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), reg);
-            else
-                Step(comm->WriteRegister(static_cast<std::uint16_t>(reg)), name, reg);
+                continue;
+            }
+            const bool written = comm->WriteRegister(static_cast<std::uint16_t>(reg), [&](RegisterEntry& target) {
+                target.UValue = entry.UValue;
+                target.IValue = entry.IValue;
+                target.RValue = entry.RValue;
+            });
+            Step(written, name, reg);
         }
     }
 }
