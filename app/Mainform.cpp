@@ -5,7 +5,9 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "config/Frmhcomm.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhmotorparams.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -468,11 +470,12 @@ void TMainForm::CreateToolWindowTable()
     toolWindows = {
         {actShowAlarms, [this] { return new TfrmAlarms(*this); }, true},
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
-        {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
+        {actShowMotorParams, [this] { return new TfrmMotorParams(*this); }, true,
+         [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, nullptr, true},
         {actShowAdvanced, nullptr, true},
-        {actShowCommParams, nullptr, false},
+        {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
     };
 }
 

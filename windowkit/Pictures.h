@@ -47,4 +47,9 @@ inline constexpr const char* JogCw = ":/pictures/jog-cw.png";
 inline constexpr const char* JogCwHot = ":/pictures/jog-cw-hot.png";
 inline constexpr const char* ServoOn = ":/pictures/servo-on.png";
 inline constexpr const char* ServoOff = ":/pictures/servo-off.png";
+// The motor parameters window's decorations.
+inline constexpr const char* MotorPicture = ":/pictures/motor.png";
+inline constexpr const char* EncoderPicture = ":/pictures/encoder.png";
+inline constexpr const char* WindingsPicture = ":/pictures/windings.png";
+inline constexpr const char* GearingPicture = ":/pictures/gearing.png";
 }  // namespace Pictures
