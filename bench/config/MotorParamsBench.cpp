@@ -168,8 +168,7 @@ int main(int argc, char** argv)
     RunEventLoop(500);
     const Run polled = MeasureOpenings(host, drive, openings);
     Report("Monitor group polled back to back", polled);
-    std::printf("  Monitor read on the wire: %.2f ms; the opening waits for at most one per transfer\n",
-                ReadWireMs(47));
+    std::printf("  an opening may first wait for a Monitor read already on the wire: %.2f ms\n", ReadWireMs(47));
     host.Disconnect();
     return 0;
 }
