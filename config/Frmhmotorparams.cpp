@@ -279,7 +279,7 @@ void TfrmMotorParams::FillControls()
             return;
     }
     for (std::size_t i = 0; i < edits.size(); ++i)
-        ShowText(edits[i], openingValues.Text(Edits[i]));
+        edits[i]->setText(openingValues.Text(Edits[i]));
     const std::pair<QCheckBox*, bool> boxes[] = {
         {cbFdbInvDir, openingValues.feedbackReverse},
         {cbHallInv, openingValues.hallInvert},

@@ -7,17 +7,23 @@
 namespace {
 
 // A validator's refusal undoes a change the user makes (typing, pasting,
-// dropping), while a text the program sets stays whatever the answer.
+// dropping), while a text the program sets stays whatever the answer. Such a
+// text is recognised by the edit not being modified when it arrives, and its
+// length becomes the limit until the next one.
 class TypedLengthValidator final : public QValidator {
 public:
-    TypedLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), maxLength(maxLength) {}
+    TypedLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), maxLength(maxLength)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+            if (!edit->isModified())
+                shownLength = static_cast<int>(text.length());
+        });
+    }
 
     State validate(QString& input, int& /*pos*/) const override
     {
         return input.length() <= std::max(maxLength, shownLength) ? Acceptable : Invalid;
     }
-
-    void Shown(int length) { shownLength = length; }
 
 private:
     int maxLength;
@@ -29,11 +35,4 @@ private:
 void LimitTypedLength(QLineEdit* edit, int maxLength)
 {
     edit->setValidator(new TypedLengthValidator(edit, maxLength));
-}
-
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (auto* limit = const_cast<TypedLengthValidator*>(dynamic_cast<const TypedLengthValidator*>(edit->validator())))
-        limit->Shown(static_cast<int>(text.length()));
-    edit->setText(text);
 }

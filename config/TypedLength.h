@@ -5,11 +5,8 @@
 #pragma once
 
 class QLineEdit;
-class QString;
 
-// The user may type, paste or drop no more than `maxLength` characters.
+// The user may type, paste or drop no more than `maxLength` characters. A
+// longer text set by the program is shown whole and can be corrected within
+// its own length.
 void LimitTypedLength(QLineEdit* edit, int maxLength);
-
-// Shows `text` whatever its length; an edit limited above then takes typing
-// up to that length, so a longer value can be corrected in place.
-void ShowText(QLineEdit* edit, const QString& text);

@@ -229,6 +229,7 @@ TEST_F(MotorParamsWindowTest, TypingStopsAtTheEditsLengthAndDigitsOnlyEditsTakeD
     window->CloseWindow();
     delete window.data();
     window = host.Open<TfrmMotorParams>();
+    Drive().ClearWrites();
     QLineEdit* speed = Edit("edMotorRPM");
     ASSERT_EQ(speed->text(), QStringLiteral("10000"));
     speed->setFocus();
@@ -236,6 +237,10 @@ TEST_F(MotorParamsWindowTest, TypingStopsAtTheEditsLengthAndDigitsOnlyEditsTakeD
     QTest::keyClick(speed, Qt::Key_Backspace);
     QTest::keyClicks(speed, QStringLiteral("57"));
     EXPECT_EQ(speed->text(), QStringLiteral("10005"));
+    QTest::keyClick(speed, Qt::Key_Return);
+    // Text put there by other code is applied whole as well.
+    Enter(Edit("edGearNum"), QStringLiteral("250"));
+    EXPECT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2105, 10005}, {2400, 250}}));
 }
 
 TEST_F(MotorParamsWindowTest, DriveStartingToRunClosesTheWindow)
