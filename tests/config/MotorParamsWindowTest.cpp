@@ -9,6 +9,8 @@
 #include "windowkit/EditColours.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,6 +215,13 @@ TEST_F(MotorParamsWindowTest, TypingStopsAtTheEditsLengthAndDigitsOnlyEditsTakeD
     numerator->clear();
     QTest::keyClicks(numerator, QStringLiteral("1a2-3"));
     EXPECT_EQ(numerator->text(), QStringLiteral("12"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("345"));
+    numerator->paste();  // does not fit: refused whole
+    EXPECT_EQ(numerator->text(), QStringLiteral("12"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    numerator->backspace();
+    numerator->paste();
+    EXPECT_EQ(numerator->text(), QStringLiteral("17"));
     QLineEdit* voltage = Edit("edMotorVolt");
     voltage->clear();
     QTest::keyClicks(voltage, QStringLiteral("4800"));
