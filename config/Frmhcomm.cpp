@@ -2,6 +2,7 @@
 
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
+#include "windowkit/NamedWidget.h"
 #include "windowkit/WriteValue.h"
 
 #include <QComboBox>
@@ -23,10 +24,8 @@ TfrmComm::~TfrmComm() = default;
 void TfrmComm::CreateControls()
 {
     setWindowTitle(QStringLiteral("Communication"));
-    auto* group = new QGroupBox(QStringLiteral("Can Node Address"));
-    group->setObjectName(QStringLiteral("gbCANAddress"));
-    cbCANAddress = new QComboBox;
-    cbCANAddress->setObjectName(QStringLiteral("cbCANAddress"));
+    auto* group = NewNamed<QGroupBox>("gbCANAddress", QStringLiteral("Can Node Address"));
+    cbCANAddress = NewNamed<QComboBox>("cbCANAddress");
     for (int address = 0; address < NodeAddressCount; ++address)
         cbCANAddress->addItem(QString::asprintf("0x%02X", address));
     cbCANAddress->setCurrentIndex(-1);

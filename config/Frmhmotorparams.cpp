@@ -7,6 +7,7 @@
 #include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
+#include "windowkit/NamedWidget.h"
 #include "windowkit/Pictures.h"
 #include "windowkit/WriteValue.h"
 
@@ -28,20 +29,6 @@ using namespace MotorParams;
 namespace {
 
 constexpr int EditWidth = 64;
-
-QGroupBox* NewGroup(const char* name, const QString& title)
-{
-    auto* group = new QGroupBox(title);
-    group->setObjectName(QString::fromLatin1(name));
-    return group;
-}
-
-QCheckBox* NewCheckBox(const char* name, const QString& caption)
-{
-    auto* box = new QCheckBox(caption);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
 
 QLabel* NewPicture(const char* resource)
 {
@@ -91,8 +78,7 @@ void TfrmMotorParams::CreateControls()
     right->addWidget(CreateReferenceGroup());
     right->addStretch();
 
-    btnUndo = new QPushButton(QStringLiteral("Undo"));
-    btnUndo->setObjectName(QStringLiteral("btnUndo"));
+    btnUndo = NewNamed<QPushButton>("btnUndo", QStringLiteral("Undo"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnUndo);
@@ -116,12 +102,11 @@ void TfrmMotorParams::CreateControls()
 
 QGroupBox* TfrmMotorParams::CreateMotorTypeGroup()
 {
-    gbMotorType = NewGroup("gbMotorType", QStringLiteral("Select Motor Type"));
+    gbMotorType = NewNamed<QGroupBox>("gbMotorType", QStringLiteral("Select Motor Type"));
     motorTypeGroup = new QButtonGroup(this);
     auto* layout = new QGridLayout(gbMotorType);
     for (std::size_t i = 0; i < MotorTypes.size(); ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(MotorTypes[i].caption));
-        button->setObjectName(QString::fromLatin1(MotorTypes[i].button));
+        auto* button = NewNamed<QRadioButton>(MotorTypes[i].button, QString::fromLatin1(MotorTypes[i].caption));
         motorTypeGroup->addButton(button, static_cast<int>(i));
         motorTypeButtons[i] = button;
         layout->addWidget(button, static_cast<int>(i % 2), static_cast<int>(i / 2));
@@ -134,8 +119,7 @@ void TfrmMotorParams::AddEditRow(QGroupBox* group, const char* editName)
 {
     const EditField* field = FindEdit(QString::fromLatin1(editName));
     const auto index = static_cast<std::size_t>(field - Edits.data());
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(field->edit));
+    auto* edit = NewNamed<QLineEdit>(field->edit);
     edit->setFixedWidth(EditWidth);
     edit->setAlignment(Qt::AlignRight);
     LimitTypedLength(edit, field->maxLength);
@@ -154,7 +138,7 @@ void TfrmMotorParams::AddEditRow(QGroupBox* group, const char* editName)
 
 QGroupBox* TfrmMotorParams::CreateRatedValuesGroup()
 {
-    QGroupBox* group = NewGroup("gbRatedValues", QStringLiteral("Motor Rated Values"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbRatedValues", QStringLiteral("Motor Rated Values"));
     auto* form = new QGridLayout(group);
     AddEditRow(group, "edMotorVolt");
     AddEditRow(group, "edMotorCurr");
@@ -166,7 +150,7 @@ QGroupBox* TfrmMotorParams::CreateRatedValuesGroup()
 
 QGroupBox* TfrmMotorParams::CreateBrushlessGroup()
 {
-    QGroupBox* group = NewGroup("gbBrushless", QStringLiteral("Brushless Motor (BLDC/AC) Parameters"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbBrushless", QStringLiteral("Brushless Motor (BLDC/AC) Parameters"));
     auto* form = new QGridLayout(group);
     AddEditRow(group, "edWindingsR");
     AddEditRow(group, "edWindingsL");
@@ -178,7 +162,7 @@ QGroupBox* TfrmMotorParams::CreateBrushlessGroup()
 
 QGroupBox* TfrmMotorParams::CreateOptionalGroup()
 {
-    QGroupBox* group = NewGroup("gbOptional", QStringLiteral("(Optional)"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbOptional", QStringLiteral("(Optional)"));
     auto* form = new QGridLayout(group);
     AddEditRow(group, "edTorque");
     form->setColumnStretch(3, 1);
@@ -187,10 +171,10 @@ QGroupBox* TfrmMotorParams::CreateOptionalGroup()
 
 QGroupBox* TfrmMotorParams::CreateFeedbackGroup()
 {
-    QGroupBox* group = NewGroup("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"));
     auto* form = new QGridLayout(group);
     AddEditRow(group, "edPulsesPerRev");
-    cbFdbInvDir = NewCheckBox("cbFdbInvDir", QStringLiteral("Reverse Direction"));
+    cbFdbInvDir = NewNamed<QCheckBox>("cbFdbInvDir", QStringLiteral("Reverse Direction"));
     form->addWidget(cbFdbInvDir, form->rowCount(), 0, 1, 3);
     form->addWidget(NewPicture(Pictures::EncoderPicture), 0, 3, form->rowCount(), 1);
     form->setColumnStretch(3, 1);
@@ -199,8 +183,8 @@ QGroupBox* TfrmMotorParams::CreateFeedbackGroup()
 
 QGroupBox* TfrmMotorParams::CreateHallGroup()
 {
-    QGroupBox* group = NewGroup("gbHall", QStringLiteral("Hall Sensors Rotor Feedback"));
-    cbHallInv = NewCheckBox("cbHallInv", QStringLiteral("Invert HALL signals"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbHall", QStringLiteral("Hall Sensors Rotor Feedback"));
+    cbHallInv = NewNamed<QCheckBox>("cbHallInv", QStringLiteral("Invert HALL signals"));
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(cbHallInv);
     return group;
@@ -208,11 +192,11 @@ QGroupBox* TfrmMotorParams::CreateHallGroup()
 
 QGroupBox* TfrmMotorParams::CreateReferenceGroup()
 {
-    QGroupBox* group = NewGroup("gbReference", QStringLiteral("Reference (STEP/DIR)"));
-    cbRefInvStep = NewCheckBox("cbRefInvStep", QStringLiteral("Invert STEP"));
-    cbRefInvDir = NewCheckBox("cbRefInvDir", QStringLiteral("Invert DIR"));
+    QGroupBox* group = NewNamed<QGroupBox>("gbReference", QStringLiteral("Reference (STEP/DIR)"));
+    cbRefInvStep = NewNamed<QCheckBox>("cbRefInvStep", QStringLiteral("Invert STEP"));
+    cbRefInvDir = NewNamed<QCheckBox>("cbRefInvDir", QStringLiteral("Invert DIR"));
 
-    QGroupBox* gearing = NewGroup("gbGearing", QStringLiteral("Electronic Gearing"));
+    QGroupBox* gearing = NewNamed<QGroupBox>("gbGearing", QStringLiteral("Electronic Gearing"));
     auto* form = new QGridLayout(gearing);
     AddEditRow(gearing, "edGearNum");
     AddEditRow(gearing, "edGearDenom");
