@@ -10,12 +10,13 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -255,6 +256,11 @@ TEST_F(MotorParamsWindowTest, TypingStopsAtTheEditsLengthAndDigitsOnlyEditsTakeD
 TEST_F(MotorParamsWindowTest, DriveStartingToRunClosesTheWindow)
 {
     OpenOnline(true);
+    // The watch looks at the drive status every 50 ms from the start.
+    auto* watch = Find<QTimer>("tmrCheckRunState");
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->isActive());
+    EXPECT_EQ(watch->interval(), 50);
     Drive().SetServoOn(true);
     EXPECT_TRUE(WaitUntil([this] { return window.isNull() || window->IsClosed(); }));
     ASSERT_EQ(host.closed.size(), 1u);
