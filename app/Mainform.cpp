@@ -8,6 +8,7 @@
 #include "app/RamOnlyTexts.h"
 #include "config/Frmhcomm.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhioassign.h"
 #include "config/Frmhmotorparams.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
@@ -402,6 +403,7 @@ void TMainForm::Terminate()
     if (terminating)
         return;
     terminating = true;
+    uploadWindow->EndNow();
     // Closing inside a nested loop (a box shown from a hand-off of the
     // communication thread) would wait for that thread while it waits for
     // us; the close waits until every such loop has returned.
@@ -512,7 +514,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowMotorParams, [this] { return new TfrmMotorParams(*this); }, true,
          [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, nullptr, true},
+        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
     };

@@ -52,4 +52,10 @@ inline constexpr const char* MotorPicture = ":/pictures/motor.png";
 inline constexpr const char* EncoderPicture = ":/pictures/encoder.png";
 inline constexpr const char* WindingsPicture = ":/pictures/windings.png";
 inline constexpr const char* GearingPicture = ":/pictures/gearing.png";
+// The IO signal window's list images, by index.
+inline constexpr const char* IoSignalImages[] = {
+    ":/pictures/signal-input.png",     // 0: an input
+    ":/pictures/signal-output.png",    // 1: an output
+    ":/pictures/signal-inverted.png",  // 2: an inverted signal
+};
 }  // namespace Pictures
