@@ -5,6 +5,7 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "config/Frmhadvanced.h"
 #include "config/Frmhcompare.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
@@ -471,7 +472,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, nullptr, true},
-        {actShowAdvanced, nullptr, true},
+        {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
         {actShowCommParams, nullptr, false},
     };
 }
