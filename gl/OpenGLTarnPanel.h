@@ -4,23 +4,33 @@
 // the owners draw with the fixed pipeline (matrices, glBegin, display lists,
 // raster positions).
 //
-// The context is recreated when the panel moves to another top-level window;
-// the fonts are built again then and OnInit runs again, so an owner sets its
-// GL state up in OnInit, never once for good.
+// The panel draws each frame into an offscreen framebuffer of its own
+// context and shows the finished frame as an image (the swap). A
+// QOpenGLWidget would make Qt compose the whole top-level window through
+// OpenGL on every repaint of any widget in it; under a software renderer
+// that took most of the GUI thread from the main window's Monitor poll and
+// its charts. The panel's own context lives as long as the panel, also when
+// it moves to another window, so its fonts and the owner's GL state stay.
 #pragma once
 
 #include "gl/OutlineFont.h"
 #include "gl/PanelFont.h"
 #include "gl/PanelFormat.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 
 enum class TGLSwapBuffers { Auto, Manual };
 enum TPrintScale { pglNone, pglPrintToFit, pglProportional };
 
-class TOpenGLTarnPanel : public QOpenGLWidget {
+class TOpenGLTarnPanel : public QWidget {
     Q_OBJECT
 public:
     static inline const QString ContextCreateFailed = QStringLiteral("Open GL Context Create Failed");
@@ -38,9 +48,8 @@ public:
     int cDepthBits = 32;
     int cAccBits = 0;  // no accumulation buffer is requested; kept for the description
     bool MultiSample = false;
-    // Auto: the frame is finished (glFinish) after OnPaint, before Qt
-    // composes it into the window (the swap). Manual: the panel finishes
-    // nothing itself; Qt still composes what was drawn.
+    // Auto: after OnPaint the frame is finished (glFinish) and shown.
+    // Manual: it is shown only when the owner calls SwapBuffers().
     TGLSwapBuffers GLSwapBuffers = TGLSwapBuffers::Auto;
 
     bool Font2D_Enabled = false;
@@ -84,10 +93,19 @@ public:
     // outside the font's range. Call it while painting.
     void Print2D(const QString& text);
 
+    // Shows the frame last drawn (for GLSwapBuffers Manual).
+    void SwapBuffers();
+    // Draws one frame (OnPaint) and returns it; a null image before set-up.
+    QImage grabFramebuffer();
+    // Makes the panel's context current with its framebuffer bound; false
+    // before set-up.
+    bool makeCurrent();
+    QOpenGLContext* context() const { return glContext.get(); }
+
     QString ErrorText() const { return errorText; }
     int Fps() const { return fps; }
     bool DoubleBuffered() const { return doubleBuffered; }
-    // True once set-up succeeded for the current context.
+    // True once set-up succeeded.
     bool Initialized() const { return initialized; }
     GLuint Font2DBase() const { return font2DBase; }
     GLuint Font3DBase() const { return font3DBase; }
@@ -95,20 +113,34 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void PreInit();
+    bool SetUp();
+    bool CreateFramebuffer();
     bool BuildFonts();
     void FreeFonts();
+    void RenderFrame();
+    void ReadFrame();
     void Fail(const QString& text);
+
+    QSurfaceFormat surfaceFormat;
+    std::unique_ptr<QOffscreenSurface> surface;
+    std::unique_ptr<QOpenGLContext> glContext;
+    std::unique_ptr<QOpenGLFramebufferObject> framebuffer;
+    std::unique_ptr<QOpenGLFramebufferObject> resolved;  // single-sampled copy of a multisampled frame
+    QImage drawn;                                        // the frame last finished
+    QImage shown;                                        // the frame on the screen
 
     TPFDFlags pfdFlags = DefaultPFDFlags;
     bool preInitDone = false;
     bool initialized = false;
-    bool creationFailureReported = false;
+    bool setUpTried = false;
+    bool painting = false;
+    bool swapPending = false;  // the next paint shows the swapped frame without drawing
     bool doubleBuffered = false;
     GLuint font2DBase = 0;
     int font2DFirst = 0;

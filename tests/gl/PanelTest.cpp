@@ -202,21 +202,44 @@ TEST_F(PanelTest, ColourIndexPixelsFailTheSetUp)
     EXPECT_EQ(Count("Paint"), 0);
 }
 
-// Moving to another window gives the panel a new context: the fonts are
-// built again and the owner sets up again, so text keeps showing.
-TEST_F(PanelTest, NewContextRebuildsTheFonts)
+// The context belongs to the panel: moved to another window, it keeps its
+// fonts and its owner's set-up, and text keeps showing.
+TEST_F(PanelTest, MovedToAnotherWindowKeepsItsContextAndFonts)
 {
     panel->Font2D_Enabled = true;
     ASSERT_TRUE(ShowAndWait());
-    ASSERT_EQ(Count("Init"), 1);
+    const GLuint base = panel->Font2DBase();
     QWidget other;
     other.resize(300, 150);
     auto* layout = new QVBoxLayout(&other);
     layout->addWidget(panel);
     other.show();
-    ASSERT_TRUE(WaitUntil([&] { return Count("Init") == 2 && panel->Initialized(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->isVisible() && panel->width() > 0; }, 10000));
+    EXPECT_EQ(Count("Init"), 1);
+    EXPECT_EQ(panel->Font2DBase(), base);
     EXPECT_GT(LitPixels(PrintedFrame(QStringLiteral("Test"))), 0);
     delete panel;  // frees its lists while its context is still there
+}
+
+// Manual swapping: a frame drawn is shown only once the owner swaps.
+TEST_F(PanelTest, ManualSwapShowsTheFrameWhenTheOwnerSwaps)
+{
+    panel->GLSwapBuffers = TGLSwapBuffers::Manual;
+    ASSERT_TRUE(ShowAndWait());
+    bool swap = false;
+    paint = [&](TOpenGLTarnPanel& sender) {
+        PixelScene(sender);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (swap)
+            sender.SwapBuffers();
+    };
+    panel->repaint();
+    EXPECT_EQ(LitPixels(panel->grab().toImage()), 0);
+    swap = true;
+    panel->repaint();
+    const QImage shown = panel->grab().toImage();
+    EXPECT_EQ(LitPixels(shown), shown.width() * shown.height());
 }
 
 }  // namespace
