@@ -115,8 +115,8 @@ TEST_F(AdvancedWindowTest, CountersAdvanceWhilePollingAndFreezeWhenTheLinkIsLost
     const QStringList later = Values();
     for (int row : {0, 1, 2, 3})
         EXPECT_GT(later[row].toUInt(), first[row].toUInt()) << row;
-    // 8 request bytes and 99 reply bytes a Monitor read.
-    EXPECT_GE(later[3].toUInt(), 8 * later[1].toUInt() - 8 * 8);
+    // Every request on this link is an 8-byte read.
+    EXPECT_EQ(later[3].toUInt(), 8 * later[1].toUInt());
 
     Drive().Unplug();
     ASSERT_TRUE(WaitUntil([&] { return host.State() == Offline; }, 10000));
