@@ -15,7 +15,10 @@ int main(int argc, char** argv)
         // creates the about box and the upload window hidden.
         TMainForm mainForm;
         mainForm.show();
-        CloseOnTerminationSignal(mainForm);
+        OnTerminationSignal(mainForm, [&] {
+            prompts.Silence();
+            mainForm.Terminate();
+        });
         result = app.exec();
     }
     SetUserPrompts(nullptr);

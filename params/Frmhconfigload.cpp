@@ -32,6 +32,10 @@ TfrmCfgLoad::TfrmCfgLoad(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Custo
 
 TfrmCfgLoad::~TfrmCfgLoad()
 {
+    // Destroyed with the main window: the program is ending, so an upload
+    // still running writes nothing more.
+    if (Worker)
+        Worker->RequestAbort();
     ReleaseWorker();
 }
 
