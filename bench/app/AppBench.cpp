@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ public:
     {
         if (recording && receiver == paintTarget && event->type() == QEvent::Paint)
             return TimedPaint(receiver, event);
-        if (!recording || receiver != this || event->type() != QEvent::MetaCall)
+        if (!recording || !IsHandOff(receiver) || event->type() != QEvent::MetaCall)
             return QApplication::notify(receiver, event);
         const auto start = std::chrono::steady_clock::now();
         const bool handled = QApplication::notify(receiver, event);
@@ -73,6 +74,11 @@ public:
 
 private:
     bool TimedPaint(QObject* receiver, QEvent* event);
+    // Hand-offs reach the GUI thread through core's hand-off server.
+    bool IsHandOff(const QObject* receiver) const
+    {
+        return receiver == this || std::strcmp(receiver->metaObject()->className(), "HandOffServer") == 0;
+    }
 };
 
 // CPU time the calling thread has used, in microseconds.
