@@ -140,6 +140,7 @@ TEST_F(AdvancedWindowTest, SteadyCurrentDrivesTheTraceTowardsOneTenth)
     Find<QTimer>("glTimer")->stop();
 
     const Trace trace = ProgramTrace();
+    panel->grabFramebuffer().save(ScreenshotPath(QStringLiteral("advanced-iq-step.png")));
     int n = 0;
     while (n < Trace::Length && trace.history[static_cast<std::size_t>(Trace::Length - 1 - n)] != 0.0f)
         ++n;
