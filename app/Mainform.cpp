@@ -8,6 +8,7 @@
 #include "app/RamOnlyTexts.h"
 #include "config/Frmhadvanced.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhioassign.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -401,6 +402,7 @@ void TMainForm::Terminate()
     if (terminating)
         return;
     terminating = true;
+    uploadWindow->EndNow();
     // Closing inside a nested loop (a box shown from a hand-off of the
     // communication thread) would wait for that thread while it waits for
     // us; the close waits until every such loop has returned.
@@ -510,7 +512,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, nullptr, true},
+        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
         {actShowCommParams, nullptr, false},
     };

@@ -5,8 +5,8 @@
 
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
-#include "comm/RamOnlyChanges.h"
 #include "comm/MsgQueue.h"
+#include "comm/RamOnlyChanges.h"
 #include "comm/RegisterImage.h"
 
 #include <QMutex>
@@ -139,7 +139,7 @@ private:
     std::atomic<bool> Terminated{false};
     std::atomic<bool> ScanStopRequested{false};
     std::atomic<bool> StopRequested{false};  // retries end early: the connection is being closed
-    std::atomic<bool> CloseWanted{false};  // the thread has ended: the link goes with the next release
+    std::atomic<bool> CloseWanted{false};    // the thread has ended: the link goes with the next release
     MsgQueue queue;
     QueueMessage currentMessage;
 };
