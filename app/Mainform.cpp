@@ -6,6 +6,7 @@
 #include "app/ParameterActions.h"
 #include "app/Product.h"
 #include "app/RamOnlyTexts.h"
+#include "config/Frmhadvanced.h"
 #include "config/Frmhcomm.h"
 #include "config/Frmhcompare.h"
 #include "config/Frmhioassign.h"
@@ -515,7 +516,7 @@ void TMainForm::CreateToolWindowTable()
          [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
-        {actShowAdvanced, nullptr, true},
+        {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
         {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
     };
 }
