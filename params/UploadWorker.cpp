@@ -5,7 +5,7 @@
 #include "core/UserPrompts.h"
 #include "params/Frmhconfigload.h"
 #include "params/ParameterFileReader.h"
-#include "params/ParameterFormat.h"
+#include "params/UploadPlan.h"
 
 #include <QFileInfo>
 
@@ -35,19 +35,6 @@ std::uint32_t TWorker::ImageValue(std::uint16_t reg) const
     std::uint32_t value = 0;
     RunOnGuiThread([&] { value = comm->RegisterImage[reg].UValue; });
     return value;
-}
-
-RegisterEntry TWorker::RegisterAttributes(const RegisterEntry& entry)
-{
-    RegisterEntry attributes;
-    attributes.Name = entry.Name;
-    attributes.Unit = entry.Unit;
-    attributes.Type = entry.Type;
-    attributes.Is32Bit = entry.Is32Bit;
-    attributes.Access = entry.Access;
-    attributes.Scaled = entry.Scaled;
-    attributes.Scale = entry.Scale;
-    return attributes;
 }
 
 void TWorker::Step(bool ok, const QString& text, int reg)
@@ -82,41 +69,34 @@ void TWorker::Upload(TParameterFileReader& reader)
     if (ImageValue(RegFirmwareVersion) != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
-    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
-        const RegisterGroup& g = RegisterMap::Groups[group];
-        for (int reg = g.Start; reg < g.Start + g.Count; ++reg) {
-            if (abortRequested.load())
-                return;
-            // Name, type and access never change; the value is parsed into
-            // a copy and goes into the WriteBuffer as it is written.
-            RegisterEntry entry = RegisterAttributes(comm->WriteBuffer[reg]);
-            if (entry.Access != AccessReadWrite)
-                continue;
-            const QString name = QString::fromLatin1(entry.Name);
-            const std::optional<QString> text = reader.RegisterText(group, entry.Name);
-            if (!text) {
-                Step(false, QStringLiteral("[Not Found!] ") + name, reg);
-                continue;
-            }
-            if (entry.Type != TypeUnsigned && entry.Type != TypeSigned && entry.Type != TypeReal) {
-                ShowUserMessage(QStringLiteral("Error! Unknown register data type!"));
-                continue;
-            }
-            if (!ParameterFile::StoreValueText(*text, entry, reader.Locale())) {
-                Step(false, QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, *text), reg);
-                return;
-            }
+    PlanUpload(reader, *comm, [this](const UploadStep& s) {
+        if (abortRequested.load())
+            return false;
+        switch (s.kind) {
+        case UploadStep::NotFound:
+            Step(false, QStringLiteral("[Not Found!] ") + s.name, s.reg);
+            break;
+        case UploadStep::UnknownType:
+            ShowUserMessage(QStringLiteral("Error! Unknown register data type!"));
+            break;
+        case UploadStep::BadValue:
+            Step(false, QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(s.name, s.text), s.reg);
+            break;
+        case UploadStep::Write:
             // Register 1001 is kept fresh by the main window's polling of the Monitor group.
             if (ImageValue(RegDriveStatus) == DriveStatusRunning) {
-                Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), reg);
-                continue;
+                Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), s.reg);
+                break;
             }
-            const bool written = comm->WriteRegister(static_cast<std::uint16_t>(reg), [&](RegisterEntry& target) {
-                target.UValue = entry.UValue;
-                target.IValue = entry.IValue;
-                target.RValue = entry.RValue;
-            });
-            Step(written, name, reg);
+            Step(comm->WriteRegister(static_cast<std::uint16_t>(s.reg),
+                                     [&](RegisterEntry& target) {
+                                         target.UValue = s.value.UValue;
+                                         target.IValue = s.value.IValue;
+                                         target.RValue = s.value.RValue;
+                                     }),
+                 s.name, s.reg);
+            break;
         }
-    }
+        return true;
+    });
 }

@@ -2,8 +2,6 @@
 // time, and hands each step to the upload window on the GUI thread.
 #pragma once
 
-#include "comm/RegisterImage.h"
-
 #include <QLocale>
 #include <QString>
 #include <QThread>
@@ -47,8 +45,6 @@ private:
     void HandOff(Method method);
     // An unsigned value of the register image, read on the GUI thread.
     std::uint32_t ImageValue(std::uint16_t reg) const;
-    // The entry's fixed attributes, without its values.
-    static RegisterEntry RegisterAttributes(const RegisterEntry& entry);
 
     const std::shared_ptr<TThModComm> comm;
     std::atomic<bool> abortRequested{false};
