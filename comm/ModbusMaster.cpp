@@ -37,8 +37,8 @@ enum MasterError : int {
     ErrLink = 5,  // the request could not be sent or the reply not read
     ErrTimeout = 6,
     ErrChecksum = 7,
-    ErrException = 8,  // the drive refused the request
-    ErrReply = 9,      // a reply that does not answer the request
+    ErrException = MBM_DRIVE_REFUSED,
+    ErrReply = 9,  // a reply that does not answer the request
 };
 
 constexpr int FunctionRead = MODBUS_FC_READ_HOLDING_REGISTERS;

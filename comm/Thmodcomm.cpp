@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -277,10 +278,20 @@ bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(Regis
     const std::uint16_t address = static_cast<std::uint16_t>(reg - 1);
     const std::uint16_t words[2] = {RawWriteRegisters[reg], RawWriteRegisters[(reg + 1) & 0xFFFF]};
     bool written = false;
+    bool refused = false;
     for (int attempt = 0; attempt < SyncAttempts && !written && (attempt == 0 || !StopRequested.load()); ++attempt) {
-        written = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0]) == 0
-                               : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words) == 0;
+        const int result = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0])
+                                        : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words);
+        written = result == 0;
+        refused = refused || result == MBM_DRIVE_REFUSED;
     }
+    // An answer lost on its way back leaves a write unconfirmed that the
+    // drive may have carried out: a configuration register is read back, and
+    // holding the words sent, the write is done. Said otherwise, an upload
+    // report would name as failed a value that did reach the drive. A drive
+    // that refused the write said so; that stays a failure.
+    if (!written && !refused && !StopRequested.load() && TRamOnlyChanges::IsConfigRegister(reg))
+        written = HoldsWords(address, is32Bit == 1 ? 2 : 1, words);
     // Counted under the lock, so no write of another thread slips between
     // the EEPROM command and the clearing it causes.
     if (written && reg == RegSaveConfigToEeprom && *raw == EepromSaveCommand)
@@ -288,6 +299,16 @@ bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(Regis
     else if (written)
         ramOnly.Record(reg);
     return written;
+}
+
+bool TThModComm::HoldsWords(std::uint16_t address, int count, const std::uint16_t* words)
+{
+    std::uint16_t held[2] = {};
+    for (int attempt = 0; attempt < ReadBackAttempts; ++attempt) {
+        if (eMBMReadHoldingRegisters(link, DriveSlaveAddress, address, static_cast<std::uint8_t>(count), held) == 0)
+            return std::equal(held, held + count, words);
+    }
+    return false;
 }
 
 bool TThModComm::SaveToEeprom()

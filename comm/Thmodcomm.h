@@ -45,6 +45,7 @@ public:
     static constexpr int AccessWaitMs = 4000;
     static constexpr int QueuedReadAttempts = 11;
     static constexpr int SyncAttempts = 6;
+    static constexpr int ReadBackAttempts = 2;  // of a write whose answers were all lost
     static constexpr int RetryPauseMs = 50;
     static constexpr int ScanSettleMs = 25;
 
@@ -125,6 +126,9 @@ private:
     void ServeGroupRead();                    // the current message's group, with retries
     bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
     void CloseLink();
+    // True when the drive answers that the `count` registers from `address`
+    // hold `words`; access mutex held by the caller.
+    bool HoldsWords(std::uint16_t address, int count, const std::uint16_t* words);
     void CloseLinkHeld();  // access mutex held by the caller
     void GroupDecoded();
     void NotifyConnectionState();

@@ -240,3 +240,40 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncReadRecoveryTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A write the drive carried out whose every answer was lost is confirmed by
+// reading the register back; one it never got stays failed.
+struct LostAnswerCase {
+    const char* name;
+    sim::FaultKind fault;
+    std::uint16_t reg;
+    bool confirmed;
+};
+
+void PrintTo(const LostAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostAnswerTest : public CommThreadTest, public ::testing::WithParamInterface<LostAnswerCase> {};
+
+TEST_P(LostAnswerTest, WriteIsConfirmedOnlyWhenTheDriveHoldsTheValue)
+{
+    ASSERT_TRUE(StartConnected());
+    const std::uint16_t before = Drive().Register(GetParam().reg);
+    const std::uint16_t wanted = static_cast<std::uint16_t>(before + 1);
+    Drive().InjectFault(GetParam().fault, TThModComm::SyncAttempts);  // every attempt
+
+    const bool written = comm->WriteRegister(GetParam().reg, [&](RegisterEntry& e) { e.UValue = wanted; });
+
+    EXPECT_EQ(written, GetParam().confirmed);
+    EXPECT_EQ(Drive().Register(GetParam().reg), GetParam().fault == sim::FaultKind::NoReply ? before : wanted);
+    EXPECT_EQ(comm->RamOnlyChanges().writes, written ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LostAnswerTest,
+    ::testing::Values(LostAnswerCase{"ExecutedAnswerCorrupted", sim::FaultKind::BadChecksum, 2102, true},
+                      LostAnswerCase{"NeverExecuted", sim::FaultKind::NoReply, 2102, false},
+                      LostAnswerCase{"NotConfiguration", sim::FaultKind::BadChecksum, 4000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
