@@ -3,6 +3,7 @@
 // the EEPROM command and the link counters, all serialised by one mutex.
 #pragma once
 
+#include "comm/LinkGate.h"
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
 #include "comm/MsgQueue.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class TThModComm;
 
@@ -61,6 +61,23 @@ public:
     bool SaveToEeprom();
     void ResetStatistics();
 
+    // Keeps queued reads off the link while it exists, so a sequence of
+    // synchronous transfers (an upload, the opening writes of a window, a
+    // slider drag) runs back to back instead of each waiting behind a Monitor
+    // read that started in the gap before it. A queued read still gets
+    // through after giving way for TLinkGate::MaxGiveWay. Any thread may hold
+    // one; `comm` must outlive it.
+    class TransferBatch {
+    public:
+        explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }
+        ~TransferBatch() { comm.linkGate.EndBatch(); }
+        TransferBatch(const TransferBatch&) = delete;
+        TransferBatch& operator=(const TransferBatch&) = delete;
+
+    private:
+        TThModComm& comm;
+    };
+
     // Queued requests; false when the queue is full.
     bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
     bool PostStop();
@@ -90,23 +107,26 @@ public:
 protected:
     void run() override;
 
+    const TLinkGate& LinkGate() const { return linkGate; }
+
     // Holds the access mutex for one use of the link, waiting AccessWaitMs
     // for it; a wait that runs out tells the user and ends the connection.
-    // When the thread ended while the link was held, the holder closes the
-    // link as it lets go.
+    // Synchronous transfers go before the thread's queued reads. When the
+    // thread ended while the link was held, the holder closes the link as it
+    // lets go.
     class LinkAccess {
     public:
-        explicit LinkAccess(TThModComm& comm);
+        explicit LinkAccess(TThModComm& comm, TLinkGate::Caller caller = TLinkGate::Caller::Transfer);
         ~LinkAccess() { Release(); }
         LinkAccess(const LinkAccess&) = delete;
         LinkAccess& operator=(const LinkAccess&) = delete;
 
-        bool Owned() const { return lock.owns_lock(); }
+        bool Owned() const { return owned; }
         void Release();
 
     private:
         TThModComm& comm;
-        std::unique_lock<QMutex> lock;
+        bool owned = false;
     };
 
 private:
@@ -122,7 +142,7 @@ private:
 
     void CopyStatistics();  // access mutex held by the caller
 
-    QMutex accessMutex;              // "ModBus access mutex"
+    TLinkGate linkGate;              // "ModBus access mutex"
     mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
     LinkStatistics statistics;
     std::atomic<IConnectionOwner*> owner;

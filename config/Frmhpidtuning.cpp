@@ -7,6 +7,7 @@
 #include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
+#include "windowkit/WriteBurst.h"
 #include "windowkit/WriteValue.h"
 
 #include <QFormLayout>
@@ -76,7 +77,7 @@ int PositionOf(std::int64_t value, const TSelectionSlider* slider)
 }  // namespace
 
 TfrmPIDTuning::TfrmPIDTuning(IToolWindowHost& host, QWidget* parent)
-    : TToolWindow(host, QStringLiteral("frmPIDTuning"), parent)
+    : TToolWindow(host, QStringLiteral("frmPIDTuning"), parent), sliderWrites(new TWriteBurst(this))
 {
     CreateControls();
     ConnectSignals();
@@ -296,7 +297,10 @@ void TfrmPIDTuning::ConnectSignals()
 
 void TfrmPIDTuning::FormCreate()
 {
-    TThModComm& comm = *Comm();
+    // The opening reads and writes run back to back, not one Monitor read apart.
+    const std::shared_ptr<TThModComm> thread = Comm();
+    const TThModComm::TransferBatch batch(*thread);
+    TThModComm& comm = *thread;
     for (const int group : OpeningGroups) {
         if (!comm.ReadGroup(group)) {
             CloseWindow();
@@ -373,6 +377,7 @@ void TfrmPIDTuning::FillControls()
 
 bool TfrmPIDTuning::WriteGain(std::uint16_t reg, std::uint32_t raw)
 {
+    sliderWrites->Touch(Comm());
     return WriteValue(*Comm(), reg, raw);
 }
 
@@ -395,6 +400,7 @@ void TfrmPIDTuning::tbTCompChange(int index)
     }
     rippleLabels[i]->setText(RippleText(ripple, position));
     // The slider stays where the user put it whether or not the drive took it.
+    sliderWrites->Touch(Comm());
     WriteValue(*Comm(), ripple.reg, position);
 }
 

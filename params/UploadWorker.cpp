@@ -61,6 +61,10 @@ void TWorker::Upload(TParameterFileReader& reader)
     if (comm->RegisterImage[RegFirmwareVersion].UValue != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
+    // The writes run back to back; the Monitor poll waits (at most
+    // TLinkGate::MaxGiveWay at a time) and resumes when the upload is done.
+    const TThModComm::TransferBatch batch(*comm);
+
     for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
         const RegisterGroup& g = RegisterMap::Groups[group];
         for (int reg = g.Start; reg < g.Start + g.Count; ++reg) {
