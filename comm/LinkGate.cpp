@@ -50,7 +50,7 @@ bool TLinkGate::WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono
         if (gaveWay)
             givenWay += now - lastLook;
         lastLook = now;
-        const bool othersFirst = transfersWaiting > 0 || batches > 0;
+        const bool othersFirst = !givingWayEnded && (transfersWaiting > 0 || batches > 0);
         gaveWay = othersFirst && now < giveWayEnd;
         readsTurn = othersFirst && !gaveWay;
         if (!gaveWay && !held) {
@@ -66,6 +66,15 @@ bool TLinkGate::WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono
         }
         changed.wait_until(lock, gaveWay ? giveWayEnd : accessDeadline);
     }
+}
+
+void TLinkGate::EndGivingWay()
+{
+    {
+        std::lock_guard lock(mutex);
+        givingWayEnded = true;
+    }
+    changed.notify_all();
 }
 
 int TLinkGate::Waiting(Caller caller) const

@@ -24,6 +24,9 @@ public:
 
     void BeginBatch();
     void EndBatch();
+    // From now on queued reads give way to nobody: the thread is ending, and
+    // a batch must not hold up its last read.
+    void EndGivingWay();
 
     // Callers now waiting for the link.
     int Waiting(Caller caller) const;
@@ -40,4 +43,5 @@ private:
     int readsWaiting = 0;
     int batches = 0;
     bool readsTurn = false;  // a waiting queued read has given way long enough
+    bool givingWayEnded = false;
 };

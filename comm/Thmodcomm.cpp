@@ -363,6 +363,7 @@ void TThModComm::RequestScanStop()
 void TThModComm::RequestStop()
 {
     RequestScanStop();
+    linkGate.EndGivingWay();  // a read held off by a batch must not delay the end
     if (!PostStop())
         MarkTerminated();
 }

@@ -138,7 +138,11 @@ private:
     void GroupDecoded();
     void NotifyConnectionState();
     void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
-    void MarkTerminated() { Terminated.store(true); }
+    void MarkTerminated()
+    {
+        Terminated.store(true);
+        linkGate.EndGivingWay();
+    }
 
     void CopyStatistics();  // access mutex held by the caller
 
