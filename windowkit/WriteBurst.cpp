@@ -16,11 +16,18 @@ void TWriteBurst::Touch(const std::shared_ptr<TThModComm>& thread)
 {
     if (thread != comm)
         End();
+    idle.start();
+    if (batch && opened.elapsed() >= MaxOpenMs) {
+        // This write goes without the batch; a Monitor read gets in after it,
+        // and the next write opens a new batch.
+        batch.reset();
+        return;
+    }
     if (thread && !batch) {
         comm = thread;
         batch.emplace(*comm);
+        opened.start();
     }
-    idle.start();
 }
 
 void TWriteBurst::End()

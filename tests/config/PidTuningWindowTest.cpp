@@ -10,6 +10,7 @@
 #include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
 #include "windowkit/EditColours.h"
+#include "windowkit/WriteBurst.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -244,8 +246,9 @@ TEST_F(PidTuningWindowTest, EverySliderAtItsTopShowsAndWritesItsLargestGain)
 }
 
 // Tuning while the Monitor is polled: the writes of a drag run back to back,
-// with the GUI's events served between position changes as in a real drag,
-// and the poll resumes once the slider rests.
+// with the GUI's events served between position changes as in a real drag
+// (the poll's next read would start in each of those gaps), and the poll
+// resumes once the slider rests.
 TEST_F(PidTuningWindowTest, ADragWritesWithNoMonitorReadBetweenAndThePollResumesWhenItRests)
 {
     TfrmPIDTuning& pid = Open();
@@ -269,7 +272,11 @@ TEST_F(PidTuningWindowTest, ADragWritesWithNoMonitorReadBetweenAndThePollResumes
     const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
     ASSERT_NE(first, requests.end());
     EXPECT_EQ(std::count_if(first, last, isWrite), 10);
-    EXPECT_EQ(std::count_if(first, last, isMonitorRead), 0);
+    // None, unless a slow machine stretched the drag: then a read may come in
+    // after every TWriteBurst::MaxOpenMs (two when it lands in a gap).
+    const auto span = (last - 1)->when - first->when;
+    const auto allowed = 2 * (span / std::chrono::milliseconds(TWriteBurst::MaxOpenMs));
+    EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
     EXPECT_GE(std::count_if(last, requests.end(), isMonitorRead), 3);
     EXPECT_FALSE(pid.IsClosed());
     EXPECT_TRUE(prompts.Messages().isEmpty());
