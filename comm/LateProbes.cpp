@@ -12,8 +12,14 @@ constexpr std::chrono::milliseconds LookInterval{5};
 
 TLateProbes::~TLateProbes()
 {
+    CloseAll();
+}
+
+void TLateProbes::CloseAll()
+{
     for (const Held& h : held)
         eMBMClose(h.handle);
+    held.clear();
 }
 
 void TLateProbes::Hold(std::uint8_t port, MBMHandle handle)

@@ -24,6 +24,7 @@ public:
     TLateProbes& operator=(const TLateProbes&) = delete;
 
     void Hold(std::uint8_t port, MBMHandle handle);
+    void CloseAll();
 
     // The lowest held port that has answered since and now answers the
     // signature, taken out of the set; nullptr when none. Ports that answer

@@ -122,6 +122,7 @@ bool TThModComm::ScanPorts()
     } else if (probe == nullptr && !ScanStopRequested.load()) {
         probe = late.WaitForAnswer(foundPort, &RawRegisters[0], ScanStopRequested);
     }
+    late.CloseAll();  // every port but the drive's is free before the owner hears of it
     const bool found = probe != nullptr;
     if (found) {
         RawRegisters[0] = DriveSignatureWord;

@@ -94,7 +94,7 @@ TEST_F(ScanTest, ALateSignatureAnswerFindsTheDriveAndIsNotTakenForALaterAnswer)
 {
     ASSERT_NE(AddDrive(1), nullptr);
     ASSERT_NE(AddDrive(2, Silent()), nullptr);
-    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 120);
+    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
 
     ASSERT_TRUE(StartConnected());
 
@@ -112,7 +112,7 @@ TEST_F(ScanTest, ALateSignatureAnswerFindsTheDriveAndIsNotTakenForALaterAnswer)
 TEST_F(ScanTest, ALateAnswerOfAnotherDeviceIsNotTakenForTheDrive)
 {
     ASSERT_NE(AddDrive(1, WithSignature(0x4321)), nullptr);
-    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 120);
+    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
 
     StartThread();
     ASSERT_TRUE(WaitForThreadEnd());
