@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QtTest/QTest>
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +90,33 @@ TEST_F(UploadWindow, CleanUploadWritesEveryRegisterAndClosesByItself)
     EXPECT_TRUE(upload.close.isEnabled());
     EXPECT_EQ(WrittenRegisters(Drive()), order);
     ExpectDistinctiveValuesIn(order);
+}
+
+// Uploads run while the main window polls the Monitor group: the writes go
+// back to back, with no Monitor read in the gaps where the worker hands its
+// steps to the window, and the poll goes on once the upload is done.
+TEST_F(UploadWindow, WhileTheMonitorIsPolledTheWritesRunWithNoReadBetweenThem)
+{
+    ASSERT_TRUE(link.polling.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return link.polling.polls >= 3; }));
+    Drive().ClearRequests();
+
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    const int pollsAfterUpload = link.polling.polls;
+    ASSERT_TRUE(WaitUntil([&] { return link.polling.polls >= pollsAfterUpload + 3; }));
+
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    const auto isWrite = [](const sim::RequestRecord& r) { return r.function == 6 || r.function == 16; };
+    const auto isMonitorRead = [](const sim::RequestRecord& r) {
+        return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
+    };
+    const auto first = std::find_if(requests.begin(), requests.end(), isWrite);
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(std::count_if(first, last, isWrite), 75);
+    EXPECT_EQ(std::count_if(first, last, isMonitorRead), 0);
 }
 
 TEST_F(UploadWindow, ShowsTheStepBeingSetWhileTheWorkerWaits)
