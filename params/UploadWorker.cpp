@@ -1,5 +1,6 @@
 #include "params/UploadWorker.h"
 
+#include "comm/BatchSlices.h"
 #include "comm/Thmodcomm.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
@@ -61,9 +62,9 @@ void TWorker::Upload(TParameterFileReader& reader)
     if (comm->RegisterImage[RegFirmwareVersion].UValue != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
-    // The writes run back to back; the Monitor poll waits (at most
-    // TLinkGate::MaxGiveWay at a time) and resumes when the upload is done.
-    const TThModComm::TransferBatch batch(*comm);
+    // The writes run back to back; the Monitor poll waits, but gets a read
+    // in after every slice, so the drive status checked below stays fresh.
+    TBatchSlices batch(*comm);
 
     for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
         const RegisterGroup& g = RegisterMap::Groups[group];
@@ -86,10 +87,12 @@ void TWorker::Upload(TParameterFileReader& reader)
                 return;
             }
             // Register 1001 is kept fresh by the main window's polling of the Monitor group.
-            if (comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning)
+            if (comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning) {
                 Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), reg);
-            else
+            } else {
+                batch.BeforeTransfer();
                 Step(comm->WriteRegister(static_cast<std::uint16_t>(reg)), name, reg);
+            }
         }
     }
 }

@@ -16,23 +16,19 @@ void TWriteBurst::Touch(const std::shared_ptr<TThModComm>& thread)
 {
     if (thread != comm)
         End();
-    idle.start();
-    if (batch && opened.elapsed() >= MaxOpenMs) {
-        // This write goes without the batch; a Monitor read gets in after it,
-        // and the next write opens a new batch.
-        batch.reset();
+    if (!thread)
         return;
-    }
-    if (thread && !batch) {
+    if (!slices) {
         comm = thread;
-        batch.emplace(*comm);
-        opened.start();
+        slices.emplace(*comm);
     }
+    slices->BeforeTransfer();
+    idle.start();
 }
 
 void TWriteBurst::End()
 {
     idle.stop();
-    batch.reset();
+    slices.reset();
     comm.reset();
 }

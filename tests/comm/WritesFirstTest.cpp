@@ -2,6 +2,7 @@
 // the next queued read, a transfer batch with no read between its writes, a
 // batch that has held the poll off long enough lets one read through, and a
 // read held off completes afterwards with fresh data.
+#include "comm/BatchSlices.h"
 #include "core/GuiThreadCall.h"
 #include "tests/comm/CommThreadTest.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -145,45 +147,72 @@ TEST_F(WritesFirstTest, ABatchOfTwentyWritesHasNoMonitorReadBetweenThemAndThePol
     EXPECT_TRUE(prompts.Texts().isEmpty());
 }
 
-// A window that keeps writing for longer than a read may give way: the poll
-// gets one read through now and then, not one between every two writes.
-TEST_F(WritesFirstTest, ABatchLongerThanTheGiveWayLimitLetsAMonitorReadThrough)
+struct LongRunCase {
+    const char* name;
+    bool sliced;                      // TBatchSlices, as the upload and a slider drag hold it
+    std::chrono::milliseconds limit;  // how long the poll is held off at a time
+};
+
+void PrintTo(const LongRunCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class LongRunTest : public WritesFirstTest, public ::testing::WithParamInterface<LongRunCase> {};
+
+// Writes that go on for longer than the poll may be held off: the poll gets
+// one read through now and then, not one between every two writes.
+TEST_P(LongRunTest, LetsAMonitorReadThroughOncePerLimit)
+{
+    const LongRunCase& c = GetParam();
     ASSERT_TRUE(StartConnected());
     ASSERT_TRUE(poller.Start(*comm));
     ASSERT_TRUE(WaitUntil([&] { return poller.polls >= 3; }));
-    constexpr auto BatchLength = TLinkGate::MaxGiveWay + 700ms;
-    Clock::time_point batchStart;
+    const auto runLength = c.limit * 27 / 20;
+    Clock::time_point runStart;
+    int writes = 0;
     bool allWritten = true;
 
     Worker window([&] {
-        const TThModComm::TransferBatch batch(*comm);
-        batchStart = Clock::now();
+        std::optional<TThModComm::TransferBatch> batch;
+        std::optional<TBatchSlices> slices;
+        if (c.sliced)
+            slices.emplace(*comm);
+        else
+            batch.emplace(*comm);
+        runStart = Clock::now();
         Drive().ClearRequests();
-        for (std::uint16_t i = 0; Clock::now() - batchStart < BatchLength; ++i)
-            allWritten = WriteThenHandOff(static_cast<std::uint16_t>(40 + i % 20)) && allWritten;
+        for (; Clock::now() - runStart < runLength; ++writes) {
+            if (slices)
+                slices->BeforeTransfer();
+            allWritten = WriteThenHandOff(static_cast<std::uint16_t>(40 + writes % 20)) && allWritten;
+        }
     });
     ASSERT_TRUE(window.Finish());
 
     EXPECT_TRUE(allWritten);
+    EXPECT_GT(writes, 10);
     std::vector<sim::RequestRecord> requests = Drive().Requests();
     const auto last = std::find_if(requests.rbegin(), requests.rend(), IsWrite).base();
     requests.erase(last, requests.end());
-    // The read in flight when the batch began may come first.
-    const std::size_t firstWrite =
-        static_cast<std::size_t>(std::find_if(requests.begin(), requests.end(), IsWrite) - requests.begin());
-    ASSERT_LT(firstWrite, requests.size());
-    EXPECT_LE(firstWrite, 1u);
+    // The read in flight when the run began may come first.
+    const auto firstWrite = std::find_if(requests.begin(), requests.end(), IsWrite);
+    ASSERT_NE(firstWrite, requests.end());
+    EXPECT_LE(firstWrite - requests.begin(), 1);
     std::vector<Clock::duration> readsAt;
-    for (std::size_t i = firstWrite; i < requests.size(); ++i) {
-        if (IsMonitorRead(requests[i]))
-            readsAt.push_back(requests[i].when - batchStart);
+    for (auto r = firstWrite; r != requests.end(); ++r) {
+        if (IsMonitorRead(*r))
+            readsAt.push_back(r->when - runStart);
     }
     ASSERT_FALSE(readsAt.empty());
     EXPECT_LE(readsAt.size(), 2u);
-    EXPECT_GE(readsAt.front(), TLinkGate::MaxGiveWay - 50ms);
-    EXPECT_GT(std::count_if(requests.begin(), requests.end(), IsWrite), 100);
+    EXPECT_GE(readsAt.front(), c.limit - 50ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongRunTest,
+                         ::testing::Values(LongRunCase{"Batch", false, TLinkGate::MaxGiveWay},
+                                           LongRunCase{"Slices", true, TBatchSlices::DefaultSlice}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WritesFirstTest, AQueuedReadHeldOffByABatchCompletesAfterwardsWithFreshData)
 {

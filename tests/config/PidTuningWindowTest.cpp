@@ -273,9 +273,9 @@ TEST_F(PidTuningWindowTest, ADragWritesWithNoMonitorReadBetweenAndThePollResumes
     ASSERT_NE(first, requests.end());
     EXPECT_EQ(std::count_if(first, last, isWrite), 10);
     // None, unless a slow machine stretched the drag: then a read may come in
-    // after every TWriteBurst::MaxOpenMs (two when it lands in a gap).
+    // after every slice (two when it lands in a gap).
     const auto span = (last - 1)->when - first->when;
-    const auto allowed = 2 * (span / std::chrono::milliseconds(TWriteBurst::MaxOpenMs));
+    const auto allowed = 2 * (span / TBatchSlices::DefaultSlice);
     EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
     EXPECT_GE(std::count_if(last, requests.end(), isMonitorRead), 3);
     EXPECT_FALSE(pid.IsClosed());
