@@ -13,6 +13,7 @@ const char* const MonitorElement = "frmParameters";
 const char* const WindowNumAttribute = "WindowNum";
 const char* const StepsElement = "StepsPerUnit";
 const char* const DefaultSteps = "1000";
+const char* const AskOnCloseElement = "AskOnCloseWithRamOnlyChanges";
 
 void WriteNode(QXmlStreamWriter& out, const QDomNode& node)
 {
@@ -128,6 +129,12 @@ void TAppSettings::BuildDefaultSettings()
     }
     addEmpty("frmPIDTuning");
     addEmpty("frmMain");
+}
+
+bool TAppSettings::AskOnCloseWithRamOnlyChanges() const
+{
+    const QDomElement ask = Root().firstChildElement(QString::fromLatin1(AskOnCloseElement));
+    return ask.isNull() || ask.text().trimmed() != QLatin1String("0");
 }
 
 QDomElement TAppSettings::MonitorStepsElement(int windowNumber)

@@ -43,6 +43,12 @@ public:
     // stored) when the entry is missing or unreadable.
     bool StoreMonitorSteps(int windowNumber, double stepsPerUnit);
 
+    // Whether closing the program with configuration writes only in the
+    // drive's RAM asks first: yes unless the root holds
+    // <AskOnCloseWithRamOnlyChanges>0</AskOnCloseWithRamOnlyChanges>.
+    // Files without the element (all older ones) ask.
+    bool AskOnCloseWithRamOnlyChanges() const;
+
 private:
     QString filePath;
     QDomDocument document;

@@ -5,13 +5,16 @@
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
+#include "app/RamOnlyTexts.h"
 #include "config/Frmhcompare.h"
+#include "config/Frmhioassign.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
 #include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
 #include "params/Frmhconfigload.h"
+#include "windowkit/EditColours.h"
 #include "windowkit/Pictures.h"
 
 #include <QAction>
@@ -31,6 +34,7 @@
 namespace {
 
 constexpr int ConnMonitorIntervalMs = 500;
+constexpr int TerminateCheckMs = 10;
 constexpr int BaudRate = 115200;
 
 // The client area behind the child windows, with the maker's picture centred.
@@ -242,6 +246,16 @@ void TMainForm::CreateStatusBar()
         statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(statusPanels[i]);
     }
+    ramOnlyPanel = new QLabel(bar);
+    ramOnlyPanel->setObjectName(QStringLiteral("StatusPanel2"));
+    ramOnlyPanel->setMinimumWidth(130);
+    ramOnlyPanel->setContentsMargins(6, 0, 6, 0);
+    ramOnlyPanel->setAlignment(Qt::AlignCenter);
+    ramOnlyPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QPalette attention = ramOnlyPanel->palette();
+    attention.setColor(QPalette::Window, EditChangedColour);
+    ramOnlyPanel->setPalette(attention);
+    bar->addWidget(ramOnlyPanel);
     statusNotice = new QLabel(bar);
     statusNotice->setObjectName(QStringLiteral("StatusNotice"));
     bar->addWidget(statusNotice, 1);
@@ -287,6 +301,9 @@ void TMainForm::ConnectSignals()
 
 void TMainForm::StartConnection()
 {
+    // What happened before this connection the tool cannot know.
+    ramOnly = RamOnlySnapshot{};
+    UpdateRamOnlyPanel();
     comm = std::make_shared<TThModComm>(this, BaudRate);
     TThModComm* raw = comm.get();
     connect(
@@ -379,8 +396,32 @@ void TMainForm::Shutdown()
         StopConnection();
 }
 
+void TMainForm::Terminate()
+{
+    if (terminating)
+        return;
+    terminating = true;
+    uploadWindow->EndNow();
+    // Closing inside a nested loop (a box shown from a hand-off of the
+    // communication thread) would wait for that thread while it waits for
+    // us; the close waits until every such loop has returned.
+    auto* closer = new QTimer(this);
+    closer->setInterval(TerminateCheckMs);
+    connect(closer, &QTimer::timeout, this, [this, closer] {
+        if (thread()->loopLevel() > 1)
+            return;
+        closer->stop();
+        close();
+    });
+    closer->start();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!shutDown && !terminating && !MayCloseWithRamOnlyChanges()) {
+        event->ignore();
+        return;
+    }
     settings.Save();
     Shutdown();
     event->accept();
@@ -470,7 +511,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
         {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, nullptr, true},
+        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, nullptr, true},
         {actShowCommParams, nullptr, false},
     };
@@ -579,6 +620,32 @@ void TMainForm::tmrConnMonitorTimer()
     imgConnError->raise();
     statusPanels[0]->setText(QString::fromLatin1(indicator.text));
     blink = !blink;
+    UpdateRamOnlyPanel();
+}
+
+void TMainForm::UpdateRamOnlyPanel()
+{
+    if (comm)
+        ramOnly = comm->RamOnlyChanges();
+    const QString text = RamOnlyPanelText(ramOnly);
+    if (ramOnlyPanel->text() == text)
+        return;
+    ramOnlyPanel->setText(text);
+    ramOnlyPanel->setToolTip(RamOnlyToolTip(ramOnly));
+    ramOnlyPanel->setAutoFillBackground(!text.isEmpty());
+}
+
+bool TMainForm::MayCloseWithRamOnlyChanges()
+{
+    UpdateRamOnlyPanel();
+    if (ramOnly.writes <= 0 || !settings.AskOnCloseWithRamOnlyChanges())
+        return true;
+    QuestionRequest question;
+    question.text = RamOnlyCloseQuestion(ramOnly);
+    question.caption = QString::fromLatin1(Product::Name);
+    question.acceptText = QStringLiteral("Close");
+    question.rejectText = QStringLiteral("Cancel");
+    return AskQuestion(question);
 }
 
 void TMainForm::UpdateWindowMenu()

@@ -43,6 +43,11 @@ public:
     QString StepsPerUnit(int window) override { return settings.MonitorStepsText(window); }
     bool SetStepsPerUnit(int window, double value) override { return settings.StoreMonitorSteps(window, value); }
 
+    // The system wants the program to end (logout, SIGTERM): closes the
+    // window as soon as no modal box or wait is running on the GUI thread,
+    // without asking anything. Whoever shows the boxes must have closed them.
+    void Terminate();
+
     TAppSettings& Settings() { return settings; }
     // The open tool window that `showAction` opens, or nullptr.
     TToolWindow* ToolWindow(const char* showAction) const;
@@ -76,6 +81,8 @@ private:
     void HelpAbout1Execute();
     void Contents1Click();
     void tmrConnMonitorTimer();
+    void UpdateRamOnlyPanel();
+    bool MayCloseWithRamOnlyChanges();
     void UpdateWindowMenu();
 
     // Connection lifecycle
@@ -102,6 +109,10 @@ private:
     TAppSettings settings;
     bool blink = false;
     bool shutDown = false;
+    bool terminating = false;
+    // The latest connection's writes not stored in EEPROM; kept after the
+    // connection ends (the drive still holds them), cleared by a new one.
+    RamOnlySnapshot ramOnly;
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.
@@ -122,6 +133,7 @@ private:
     QMdiArea* mdiArea = nullptr;
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
+    QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;

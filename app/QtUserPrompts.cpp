@@ -24,9 +24,9 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+// A file dialog set up for the request.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -40,9 +40,6 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
         dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
     if (!request.fileNameLabel.isEmpty())
         dialog.setLabelText(QFileDialog::FileName, request.fileNameLabel);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace
@@ -51,7 +48,7 @@ void TQtUserPrompts::ShowMessage(const QString& text, const QString& caption, Me
 {
     const QString title = caption.isEmpty() ? QString::fromLatin1(Product::Name) : caption;
     QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    Run(box);
 }
 
 bool TQtUserPrompts::AskQuestion(const QuestionRequest& request)
@@ -63,16 +60,45 @@ bool TQtUserPrompts::AskQuestion(const QuestionRequest& request)
     QPushButton* accept = box.addButton(request.acceptText, QMessageBox::AcceptRole);
     box.addButton(request.rejectText, QMessageBox::RejectRole);
     box.setDefaultButton(accept);
-    box.exec();
-    return box.clickedButton() == accept;
+    Run(box);
+    return !silenced && box.clickedButton() == accept;
 }
 
 QString TQtUserPrompts::AskSaveFileName(const FileDialogRequest& request)
 {
-    return RunFileDialog(request, QFileDialog::AcceptSave);
+    return AskFileName(request, QFileDialog::AcceptSave);
 }
 
 QString TQtUserPrompts::AskOpenFileName(const FileDialogRequest& request)
 {
-    return RunFileDialog(request, QFileDialog::AcceptOpen);
+    return AskFileName(request, QFileDialog::AcceptOpen);
+}
+
+QString TQtUserPrompts::AskFileName(const FileDialogRequest& request, int acceptMode)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    PrepareFileDialog(dialog, request, static_cast<QFileDialog::AcceptMode>(acceptMode));
+    if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+int TQtUserPrompts::Run(QDialog& dialog)
+{
+    if (silenced)
+        return QDialog::Rejected;
+    open.emplace_back(&dialog);
+    const int result = dialog.exec();
+    std::erase_if(open, [&](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
+    return silenced ? static_cast<int>(QDialog::Rejected) : result;
+}
+
+void TQtUserPrompts::Silence()
+{
+    silenced = true;
+    // Each exec returns once the handler that called this has returned.
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (!it->isNull())
+            (*it)->reject();
+    }
 }

@@ -1,6 +1,6 @@
 #include "app/TerminationSignal.h"
 
-#include <QWidget>
+#include <QObject>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -22,16 +22,16 @@ void OnSignal(int)
 
 }  // namespace
 
-void CloseOnTerminationSignal(QWidget& window)
+void OnTerminationSignal(QObject& context, std::function<void()> handler)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &context);
+    QObject::connect(notifier, &QSocketNotifier::activated, &context, [handler = std::move(handler), notifier] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
         notifier->setEnabled(false);
-        window.close();
+        handler();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -43,7 +43,7 @@ void CloseOnTerminationSignal(QWidget& window)
 
 #else
 
-void CloseOnTerminationSignal(QWidget&)
+void OnTerminationSignal(QObject&, std::function<void()>)
 {
     // Windows ends a GUI program through its window (WM_CLOSE), which closes it the normal way already.
 }

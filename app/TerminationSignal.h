@@ -1,7 +1,11 @@
 // A termination request from the system (SIGTERM, SIGINT, SIGHUP on Unix)
-// closes the main window the normal way: settings saved, link closed.
+// runs `handler` once on the GUI thread, which ends the program the normal
+// way: boxes dismissed, settings saved, link closed.
 #pragma once
 
-class QWidget;
+#include <functional>
 
-void CloseOnTerminationSignal(QWidget& window);
+class QObject;
+
+// `context` owns the listener; the handler runs while it lives.
+void OnTerminationSignal(QObject& context, std::function<void()> handler);

@@ -146,12 +146,14 @@ void TThModComm::ServeGroupRead()
         if (!access.Owned())
             return;
         CopyStatistics();
-        for (int attempt = 0; attempt < QueuedReadAttempts && !read; ++attempt) {
+        for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
             read = ReadGroupWords(currentMessage.Group);
             if (!read)
                 QThread::msleep(RetryPauseMs);
         }
     }
+    if (!read && StopRequested.load())
+        return;  // a silent drive must not hold up a disconnect or the program's end
     if (!read) {
         // The drive stopped answering: the link counts as lost.
         MarkTerminated();
@@ -261,7 +263,7 @@ GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
     if (!access.Owned())
         return GroupReadResult::Refused;
     bool read = false;
-    for (int attempt = 0; attempt < SyncAttempts && !read; ++attempt)
+    for (int attempt = 0; attempt < SyncAttempts && !read && (attempt == 0 || !StopRequested.load()); ++attempt)
         read = ReadGroupWords(group);
     if (!read)
         return GroupReadResult::NotAnswered;
@@ -298,10 +300,16 @@ bool TThModComm::WriteRegister(std::uint16_t reg)
     const std::uint16_t address = static_cast<std::uint16_t>(reg - 1);
     const std::uint16_t words[2] = {RawWriteRegisters[reg], RawWriteRegisters[(reg + 1) & 0xFFFF]};
     bool written = false;
-    for (int attempt = 0; attempt < SyncAttempts && !written; ++attempt) {
+    for (int attempt = 0; attempt < SyncAttempts && !written && (attempt == 0 || !StopRequested.load()); ++attempt) {
         written = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0]) == 0
                                : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words) == 0;
     }
+    // Counted under the lock, so no write of another thread slips between
+    // the EEPROM command and the clearing it causes.
+    if (written && reg == RegSaveConfigToEeprom && *raw == EepromSaveCommand)
+        ramOnly.Clear();
+    else if (written)
+        ramOnly.Record(reg);
     return written;
 }
 
@@ -363,6 +371,7 @@ void TThModComm::RequestScanStop()
 
 void TThModComm::RequestStop()
 {
+    StopRequested.store(true);
     RequestScanStop();
     linkGate.EndGivingWay();  // a read held off by a batch must not delay the end
     if (!PostStop())

@@ -7,6 +7,7 @@
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
 #include "comm/MsgQueue.h"
+#include "comm/RamOnlyChanges.h"
 #include "comm/RegisterImage.h"
 
 #include <QMutex>
@@ -77,6 +78,10 @@ public:
     private:
         TThModComm& comm;
     };
+
+    // Configuration writes of this connection not yet stored in EEPROM: a
+    // successful WriteRegister records one, a successful SaveToEeprom clears them.
+    RamOnlySnapshot RamOnlyChanges() const { return ramOnly.Snapshot(); }
 
     // Queued requests; false when the queue is full.
     bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
@@ -149,6 +154,7 @@ private:
     TLinkGate linkGate;              // "ModBus access mutex"
     mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
     LinkStatistics statistics;
+    TRamOnlyChanges ramOnly;
     std::atomic<IConnectionOwner*> owner;
     MBMHandle link = nullptr;
     std::atomic<std::uint8_t> Port{0};
@@ -156,7 +162,8 @@ private:
     std::atomic<bool> Connected{false};
     std::atomic<bool> Terminated{false};
     std::atomic<bool> ScanStopRequested{false};
-    std::atomic<bool> CloseWanted{false};  // the thread has ended: the link goes with the next release
+    std::atomic<bool> StopRequested{false};  // retries end early: the connection is being closed
+    std::atomic<bool> CloseWanted{false};    // the thread has ended: the link goes with the next release
     MsgQueue queue;
     QueueMessage currentMessage;
 };

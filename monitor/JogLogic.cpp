@@ -1,8 +1,5 @@
 #include "monitor/JogLogic.h"
 
-#include "core/Ridaroviregisters.h"
-#include "core/ValueTexts.h"
-
 namespace JogLogic {
 
 namespace {
@@ -38,18 +35,6 @@ RowIcons IconsOf(int row, const IoWords& words)
     }
     return {BitSet(words.inputsManual, signal.number) ? IconManual : IconAutomatic,
             BitSet(words.inputs, signal.number) ? IconInputActive : IconInactive};
-}
-
-std::uint16_t ConfigRegister(int row)
-{
-    const Signal& signal = SignalOf(row);
-    return static_cast<std::uint16_t>((signal.output ? RegOutputConfigFirst : RegInputConfigFirst) + signal.number);
-}
-
-QString FunctionText(int row, std::uint32_t configValue)
-{
-    const std::uint32_t code = configValue & IoFunctionMask;
-    return SignalOf(row).output ? OutputFunctionName(code) : InputFunctionName(code);
 }
 
 ManualControl ManualControlOf(int row)

@@ -3,14 +3,16 @@
 // names, and which manual control register and bit belong to a row.
 #pragma once
 
+#include "core/IoSignals.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace JogLogic {
 
-constexpr int InputCount = 6;
-constexpr int OutputCount = 3;
-constexpr int RowCount = InputCount + OutputCount;  // inputs first, then outputs
+using IoSignals::InputCount;
+using IoSignals::OutputCount;
+using IoSignals::RowCount;  // inputs first, then outputs
 
 struct Signal {
     bool output;
@@ -43,11 +45,8 @@ struct RowIcons {
 };
 RowIcons IconsOf(int row, const IoWords& words);
 
-// The configuration register of a row's signal (2900 + i for input i, 2908 + i
-// for output i) and the name of the function its value assigns (the
-// inversion bit left out; "Unknown (N)" for codes without a name).
-std::uint16_t ConfigRegister(int row);
-QString FunctionText(int row, std::uint32_t configValue);
+using IoSignals::ConfigRegister;
+using IoSignals::FunctionText;
 
 // Where a row's signal is put under manual control and forced.
 struct ManualControl {

@@ -32,7 +32,9 @@ TfrmCfgLoad::TfrmCfgLoad(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Custo
 
 TfrmCfgLoad::~TfrmCfgLoad()
 {
-    ReleaseWorker();
+    // Destroyed with the main window: the program is ending, so an upload
+    // still running writes nothing more.
+    EndNow();
 }
 
 void TfrmCfgLoad::BuildControls()
@@ -191,11 +193,24 @@ void TfrmCfgLoad::btnCloseClick()
 
 void TfrmCfgLoad::ReleaseWorker()
 {
-    if (!Worker)
+    if (!Worker || releasing)
         return;
     // The worker may still wait for a hand-off to this thread.
+    releasing = true;
     WaitServingHandOffs(*Worker);
+    releasing = false;
     Worker.reset();
+}
+
+void TfrmCfgLoad::EndNow()
+{
+    if (Worker)
+        Worker->RequestAbort();
+    // Called from inside a wait for the worker, that wait ends it.
+    ReleaseWorker();
+    uploading = false;
+    if (isVisible())
+        done(QDialog::Rejected);
 }
 
 void TfrmCfgLoad::closeEvent(QCloseEvent* event)

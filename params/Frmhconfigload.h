@@ -35,6 +35,9 @@ public:
     // Starts the worker; false when there is no thread object. The caller then
     // shows the window modally (exec()).
     bool StartUpload(const QString& fileName, const std::shared_ptr<TThModComm>& comm);
+    // The program is ending: an upload in progress writes nothing more, and
+    // the window closes once its worker has ended.
+    void EndNow();
 
     // Run on the GUI thread; the worker hands them over and waits.
     void ShowStep();
@@ -76,4 +79,5 @@ private:
     QTimer* paintSteps = nullptr;  // paints the steps held back while the worker runs
     QElapsedTimer lastPaint;
     bool uploading = false;  // the user cannot close the window meanwhile
+    bool releasing = false;  // ReleaseWorker is waiting for the worker
 };

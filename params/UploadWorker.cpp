@@ -45,7 +45,7 @@ void TWorker::run()
         Form->ErrorCount = 0;  // the window counted the "(prepare...)" step
     TParameterFileReader reader(FileLocale);
     Upload(reader);
-    if (FinalWaitMs > 0)
+    if (FinalWaitMs > 0 && !abortRequested.load())
         QThread::msleep(static_cast<unsigned long>(FinalWaitMs));
     HandOff(&TfrmCfgLoad::FinishUpload);
 }
@@ -69,6 +69,8 @@ void TWorker::Upload(TParameterFileReader& reader)
     for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
         const RegisterGroup& g = RegisterMap::Groups[group];
         for (int reg = g.Start; reg < g.Start + g.Count; ++reg) {
+            if (abortRequested.load())
+                return;
             RegisterEntry& entry = comm->WriteBuffer[reg];
             if (entry.Access != AccessReadWrite)
                 continue;

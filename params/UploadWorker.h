@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 class TfrmCfgLoad;
@@ -26,6 +27,10 @@ public:
     bool StepOk = false;
     QString CreateError;  // a failed creation check; the body goes on regardless
 
+    // The program is ending: no further register is written and the final
+    // pause is skipped. Callable from any thread.
+    void RequestAbort() { abortRequested.store(true); }
+
     int FinalWaitMs = 1000;  // pause before FinishUpload, so the last step can be seen
     QLocale FileLocale = QLocale::system();
 
@@ -40,4 +45,5 @@ private:
     void HandOff(Method method);
 
     const std::shared_ptr<TThModComm> comm;
+    std::atomic<bool> abortRequested{false};
 };

@@ -47,4 +47,10 @@ inline constexpr const char* JogCw = ":/pictures/jog-cw.png";
 inline constexpr const char* JogCwHot = ":/pictures/jog-cw-hot.png";
 inline constexpr const char* ServoOn = ":/pictures/servo-on.png";
 inline constexpr const char* ServoOff = ":/pictures/servo-off.png";
+// The IO signal window's list images, by index.
+inline constexpr const char* IoSignalImages[] = {
+    ":/pictures/signal-input.png",     // 0: an input
+    ":/pictures/signal-output.png",    // 1: an output
+    ":/pictures/signal-inverted.png",  // 2: an inverted signal
+};
 }  // namespace Pictures

@@ -10,6 +10,7 @@
 #include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QtTest/QTest>
@@ -447,13 +448,17 @@ TEST_F(UploadWindow, RegisterOfUnknownTypeIsAskedAboutAndSkipped)
     EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder([](std::uint16_t reg) { return reg == 2010; }));
 }
 
-TEST_F(UploadWindow, DestroyingTheWindowWaitsForTheWorker)
+// The window goes with the main window as the program ends: the upload
+// stops at the next register, and the worker has ended before the window.
+TEST_F(UploadWindow, DestroyingTheWindowStopsTheUploadAndWaitsForTheWorker)
 {
     auto other = std::make_unique<TfrmCfgLoad>();
-    other->FinalWaitMs = 0;
     ASSERT_TRUE(other->StartUpload(File("clean.xml"), comm));
     other.reset();  // serves the worker's hand-offs until it has ended
-    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+    const auto written = WrittenRegisters(Drive());
+    const auto order = UploadOrder();
+    ASSERT_LT(written.size(), order.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), order.begin()));  // in order, none skipped
 }
 
 TEST_F(UploadWindow, Screenshots)
