@@ -63,11 +63,13 @@ public:
     void ResetStatistics();
 
     // Keeps queued reads off the link while it exists, so a sequence of
-    // synchronous transfers (an upload, the opening writes of a window, a
-    // slider drag) runs back to back instead of each waiting behind a Monitor
-    // read that started in the gap before it. A queued read still gets
-    // through after giving way for TLinkGate::MaxGiveWay. Any thread may hold
-    // one; `comm` must outlive it.
+    // synchronous transfers with gaps between them (an upload worker's
+    // hand-offs, a slider drag's events) runs back to back instead of each
+    // waiting behind a Monitor read that started in the gap before it. A
+    // sequence on the GUI thread that serves no events needs none: every
+    // Monitor read waits for the GUI thread to take its data. A queued read
+    // still gets through after giving way for TLinkGate::MaxGiveWay. Any
+    // thread may hold one; `comm` must outlive it.
     class TransferBatch {
     public:
         explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }

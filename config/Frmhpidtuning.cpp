@@ -297,10 +297,10 @@ void TfrmPIDTuning::ConnectSignals()
 
 void TfrmPIDTuning::FormCreate()
 {
-    // The opening reads and writes run back to back, not one Monitor read apart.
-    const std::shared_ptr<TThModComm> thread = Comm();
-    const TThModComm::TransferBatch batch(*thread);
-    TThModComm& comm = *thread;
+    // No transfer batch here: the opening runs on the GUI thread without
+    // serving events, so the Monitor poll, whose every read is handed to the
+    // GUI thread, cannot start a read between its transfers anyway.
+    TThModComm& comm = *Comm();
     for (const int group : OpeningGroups) {
         if (!comm.ReadGroup(group)) {
             CloseWindow();

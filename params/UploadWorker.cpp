@@ -27,7 +27,16 @@ template <typename Method>
 void TWorker::HandOff(Method method)
 {
     if (Form != nullptr)
-        RunOnGuiThread([this, method] { (Form->*method)(); });
+        RunOnGuiThread([this, method] {
+            (Form->*method)();
+            CopyImageValues();  // as fresh as the step just shown
+        });
+}
+
+void TWorker::CopyImageValues()
+{
+    firmwareVersion = comm->RegisterImage[RegFirmwareVersion].UValue;
+    driveStatus = comm->RegisterImage[RegDriveStatus].UValue;
 }
 
 void TWorker::Step(bool ok, const QString& text, int reg)
@@ -59,7 +68,8 @@ void TWorker::Upload(TParameterFileReader& reader)
         Step(false, QStringLiteral("[File Error!] ") + reader.ErrorText(), 0);
         return;
     }
-    if (comm->RegisterImage[RegFirmwareVersion].UValue != reader.FirmwareVersion())
+    RunOnGuiThread([this] { CopyImageValues(); });
+    if (firmwareVersion != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
     // The writes run back to back; the Monitor poll waits, but gets a read
@@ -88,8 +98,8 @@ void TWorker::Upload(TParameterFileReader& reader)
                 Step(false, QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, *text), reg);
                 return;
             }
-            // Register 1001 is kept fresh by the main window's polling of the Monitor group.
-            if (comm->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning) {
+            // Register 1001 as the main window's Monitor poll brought it in by the last step.
+            if (driveStatus == DriveStatusRunning) {
                 Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), reg);
             } else {
                 batch.BeforeTransfer();

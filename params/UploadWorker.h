@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class TfrmCfgLoad;
@@ -43,7 +44,12 @@ private:
     void Step(bool ok, const QString& text, int reg);
     template <typename Method>
     void HandOff(Method method);
+    // On the GUI thread, which decodes the Monitor poll into the register
+    // image: the worker reads the image only through these copies.
+    void CopyImageValues();
 
     const std::shared_ptr<TThModComm> comm;
+    std::uint32_t firmwareVersion = 0;
+    std::uint32_t driveStatus = 0;
     std::atomic<bool> abortRequested{false};
 };
