@@ -6,8 +6,11 @@
 #include "app/ParameterActions.h"
 #include "app/Product.h"
 #include "app/RamOnlyTexts.h"
+#include "config/Frmhadvanced.h"
+#include "config/Frmhcomm.h"
 #include "config/Frmhcompare.h"
 #include "config/Frmhioassign.h"
+#include "config/Frmhmotorparams.h"
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
@@ -509,11 +512,12 @@ void TMainForm::CreateToolWindowTable()
     toolWindows = {
         {actShowAlarms, [this] { return new TfrmAlarms(*this); }, true},
         {actShowJog, [this] { return new TfrmJog(*this); }, true},
-        {actShowMotorParams, nullptr, true, [this] { return MotorParamsMayOpen(); }},
+        {actShowMotorParams, [this] { return new TfrmMotorParams(*this); }, true,
+         [this] { return MotorParamsMayOpen(); }},
         {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
         {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
-        {actShowAdvanced, nullptr, true},
-        {actShowCommParams, nullptr, false},
+        {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
+        {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
     };
 }
 

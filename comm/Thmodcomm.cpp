@@ -279,11 +279,17 @@ GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
     return GroupReadResult::Read;
 }
 
-bool TThModComm::WriteRegister(std::uint16_t reg)
+bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(RegisterEntry&)>& fill)
 {
     // What cannot be written is refused at once, not after a wait for the
     // link behind a queued read.
-    const std::optional<std::uint32_t> raw = EncodedValue(reg);
+    std::optional<std::uint32_t> raw;
+    {
+        QMutexLocker lock(&writeBufferMutex);
+        if (fill)
+            fill(WriteBuffer[reg]);
+        raw = EncodedValue(reg);
+    }
     if (!raw) {
         ShowUserMessage(QString::asprintf("Failed write parameter: %d", static_cast<int>(reg)));
         return false;
@@ -317,8 +323,7 @@ bool TThModComm::SaveToEeprom()
 {
     if (!Connected.load())
         return false;
-    WriteBuffer[RegSaveConfigToEeprom].UValue = EepromSaveCommand;
-    if (!WriteRegister(RegSaveConfigToEeprom)) {
+    if (!WriteRegister(RegSaveConfigToEeprom, [](RegisterEntry& e) { e.UValue = EepromSaveCommand; })) {
         Tell(SaveFailedText);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TThModComm;
@@ -58,7 +59,12 @@ public:
     // The value first stored in WriteBuffer[reg]. A value that cannot be
     // written (register not read-write, value out of its range) is refused
     // with "Failed write parameter: %d" before the link is waited for.
-    bool WriteRegister(std::uint16_t reg);
+    bool WriteRegister(std::uint16_t reg) { return WriteRegister(reg, nullptr); }
+    // The same, with the value put into WriteBuffer[reg] by `fill` first.
+    // Filled and encoded under a lock of its own: the upload worker and the
+    // GUI thread may write at the same time, even the same register, and
+    // each sends the value it put there.
+    bool WriteRegister(std::uint16_t reg, const std::function<void(RegisterEntry&)>& fill);
     bool SaveToEeprom();
     void ResetStatistics();
 
@@ -154,6 +160,7 @@ private:
     void CopyStatistics();  // access mutex held by the caller
 
     TLinkGate linkGate;              // "ModBus access mutex"
+    QMutex writeBufferMutex;         // a WriteBuffer value from its filling to its encoding
     mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
     LinkStatistics statistics;
     TRamOnlyChanges ramOnly;

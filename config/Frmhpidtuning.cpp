@@ -7,6 +7,7 @@
 #include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
+#include "windowkit/NamedWidget.h"
 #include "windowkit/WriteBurst.h"
 #include "windowkit/WriteValue.h"
 
@@ -32,33 +33,11 @@ namespace {
 constexpr int EditWidth = 58;
 constexpr int TickDivisions = 8;
 
-QGroupBox* NewGroup(const char* name, const QString& title)
-{
-    auto* group = new QGroupBox(title);
-    group->setObjectName(QString::fromLatin1(name));
-    return group;
-}
-
 QLineEdit* NewEdit(const char* name, int width = EditWidth)
 {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
+    auto* edit = NewNamed<QLineEdit>(name);
     edit->setFixedWidth(width);
     return edit;
-}
-
-QPushButton* NewButton(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-TSelectionSlider* NewSlider(const char* name, Qt::Orientation orientation)
-{
-    auto* slider = new TSelectionSlider(orientation);
-    slider->setObjectName(QString::fromLatin1(name));
-    return slider;
 }
 
 void ShowTicks(TSelectionSlider* slider)
@@ -103,7 +82,7 @@ void TfrmPIDTuning::CreateControls()
     PageControl1->addTab(CreateCurrentPage(), QStringLiteral("Current Reg."));
     PageControl1->setCurrentIndex(0);
 
-    btnUndo = NewButton("btnUndo", QStringLiteral("Undo"));
+    btnUndo = NewNamed<QPushButton>("btnUndo", QStringLiteral("Undo"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnUndo);
@@ -120,7 +99,7 @@ QWidget* TfrmPIDTuning::GainColumn(const char* sliderName)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(2, 2, 2, 2);
-    TSelectionSlider* slider = NewSlider(gain->slider, Qt::Vertical);
+    TSelectionSlider* slider = NewNamed<TSelectionSlider>(gain->slider, Qt::Vertical);
     QLineEdit* edit = NewEdit(gain->edit);
     if (*gain->label != '\0') {
         auto* caption = new QLabel(QString::fromLatin1(gain->label));
@@ -143,7 +122,7 @@ QWidget* TfrmPIDTuning::CreateManualTuningPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsManualTuning"));
     const auto groupOf = [this](const char* name, const QString& title, std::initializer_list<const char*> sliders) {
-        QGroupBox* group = NewGroup(name, title);
+        QGroupBox* group = NewNamed<QGroupBox>(name, title);
         auto* layout = new QHBoxLayout(group);
         for (const char* slider : sliders)
             layout->addWidget(GainColumn(slider));
@@ -161,11 +140,11 @@ QWidget* TfrmPIDTuning::CreateAdditionalPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsAdditional"));
 
-    QGroupBox* inertia = NewGroup("gbInertia", QStringLiteral("Inertia Ratio"));
+    QGroupBox* inertia = NewNamed<QGroupBox>("gbInertia", QStringLiteral("Inertia Ratio"));
     auto* inertiaLayout = new QVBoxLayout(inertia);
     inertiaLayout->addWidget(GainColumn("tbInertia"));
 
-    QGroupBox* maxError = NewGroup("gbMaxError", QStringLiteral("Max Following Error"));
+    QGroupBox* maxError = NewNamed<QGroupBox>("gbMaxError", QStringLiteral("Max Following Error"));
     edMaxError = NewEdit("edMaxError", 100);
     edMaxError->setText(QString::number(DefaultMaxError));
     edMaxError->setAlignment(Qt::AlignRight);
@@ -175,11 +154,11 @@ QWidget* TfrmPIDTuning::CreateAdditionalPage()
     maxErrorLayout->addWidget(new QLabel(QStringLiteral("[Enc. Pulses]")));
     maxErrorLayout->addStretch();
 
-    QGroupBox* ripple = NewGroup("gbTorqueRipple", QStringLiteral("Motor torque ripple compensation"));
+    QGroupBox* ripple = NewNamed<QGroupBox>("gbTorqueRipple", QStringLiteral("Motor torque ripple compensation"));
     auto* rippleLayout = new QGridLayout(ripple);
     for (std::size_t i = 0; i < RippleSliders.size(); ++i) {
         const RippleSlider& r = RippleSliders[i];
-        TSelectionSlider* slider = NewSlider(r.slider, Qt::Horizontal);
+        TSelectionSlider* slider = NewNamed<TSelectionSlider>(r.slider, Qt::Horizontal);
         slider->setRange(r.min, r.max);
         slider->setPageStep(r.pageStep);
         slider->setValue(r.start);
@@ -214,8 +193,8 @@ QWidget* TfrmPIDTuning::CreateAutoTuningPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsAutoTuning"));
 
-    auto* start = NewButton("btnAtStart", QStringLiteral("Start"));
-    auto* stop = NewButton("btnAtStop", QStringLiteral("Stop"));
+    auto* start = NewNamed<QPushButton>("btnAtStart", QStringLiteral("Start"));
+    auto* stop = NewNamed<QPushButton>("btnAtStop", QStringLiteral("Stop"));
     auto* startStop = new QHBoxLayout;
     startStop->addWidget(start);
     startStop->addWidget(stop);
@@ -234,8 +213,8 @@ QWidget* TfrmPIDTuning::CreateAutoTuningPage()
     left->addLayout(limits);
     left->addStretch();
 
-    QGroupBox* stiffness = NewGroup("gbStiffness", QStringLiteral("Stiffness"));
-    tbAtStiffness = NewSlider(Stiffness.slider, Qt::Vertical);
+    QGroupBox* stiffness = NewNamed<QGroupBox>("gbStiffness", QStringLiteral("Stiffness"));
+    tbAtStiffness = NewNamed<TSelectionSlider>(Stiffness.slider, Qt::Vertical);
     SetUpGainSlider(tbAtStiffness, Stiffness.min, Stiffness.lineStep, Stiffness.pageStep);
     ShowTicks(tbAtStiffness);
     auto* stiffnessLayout = new QVBoxLayout(stiffness);
@@ -243,7 +222,7 @@ QWidget* TfrmPIDTuning::CreateAutoTuningPage()
     stiffnessLayout->addWidget(tbAtStiffness, 1, Qt::AlignHCenter);
     stiffnessLayout->addWidget(new QLabel(QStringLiteral("Soft")), 0, Qt::AlignHCenter);
 
-    QGroupBox* calculated = NewGroup("gbCalculated", QStringLiteral("Calculated values"));
+    QGroupBox* calculated = NewNamed<QGroupBox>("gbCalculated", QStringLiteral("Calculated values"));
     auto* results = new QFormLayout(calculated);
     const std::pair<const char*, const char*> resultEdits[] = {
         {"edCalcPosKp", "POS Kp"}, {"edCalcVff", "Vff"},      {"edCalcAff", "Aff"},
@@ -257,7 +236,7 @@ QWidget* TfrmPIDTuning::CreateAutoTuningPage()
         SetBuddy(caption, edit);
         results->addRow(caption, edit);
     }
-    auto* use = NewButton("btnAtUseValues", QStringLiteral("Use This Values"));
+    auto* use = NewNamed<QPushButton>("btnAtUseValues", QStringLiteral("Use This Values"));
     use->setEnabled(false);
     results->addRow(use);
 
@@ -272,7 +251,7 @@ QWidget* TfrmPIDTuning::CreateCurrentPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCurrentReg"));
-    QGroupBox* current = NewGroup("gbCurrReg", QStringLiteral("Current Regulator Tuning"));
+    QGroupBox* current = NewNamed<QGroupBox>("gbCurrReg", QStringLiteral("Current Regulator Tuning"));
     auto* currentLayout = new QHBoxLayout(current);
     currentLayout->addWidget(GainColumn("tbCurrKp"));
     currentLayout->addWidget(GainColumn("tbCurrKi"));

@@ -7,6 +7,7 @@
 // belongs, so a gain slider's position is the negated raw value.
 #pragma once
 
+#include "config/WriteFailed.h"
 #include "core/Ridaroviregisters.h"
 
 #include <QString>
@@ -18,7 +19,6 @@ namespace PidTuning {
 
 constexpr int RawPerUnit = 1024;
 
-inline constexpr const char* WriteFailedText = "Write parameter failed! (ModBus Thread Info)";
 inline constexpr const char* SecondWriteFailedText = "Write RegN2 parameter failed! (ModBus Thread Info)";
 
 // One gain slider with its edit. Ranges run from Min up to 0.

@@ -6,7 +6,7 @@
 #include "core/UserPrompts.h"
 #include "params/Frmhconfigload.h"
 #include "params/ParameterFileReader.h"
-#include "params/ParameterFormat.h"
+#include "params/UploadPlan.h"
 
 #include <QFileInfo>
 
@@ -27,16 +27,15 @@ template <typename Method>
 void TWorker::HandOff(Method method)
 {
     if (Form != nullptr)
-        RunOnGuiThread([this, method] {
-            (Form->*method)();
-            CopyImageValues();  // as fresh as the step just shown
-        });
+        RunOnGuiThread([this, method] { (Form->*method)(); });
 }
 
-void TWorker::CopyImageValues()
+std::uint32_t TWorker::ImageValue(std::uint16_t reg) const
 {
-    firmwareVersion = comm->RegisterImage[RegFirmwareVersion].UValue;
-    driveStatus = comm->RegisterImage[RegDriveStatus].UValue;
+    // The GUI thread decodes the Monitor polls into the image; read it there.
+    std::uint32_t value = 0;
+    RunOnGuiThread([&] { value = comm->RegisterImage[reg].UValue; });
+    return value;
 }
 
 void TWorker::Step(bool ok, const QString& text, int reg)
@@ -68,43 +67,42 @@ void TWorker::Upload(TParameterFileReader& reader)
         Step(false, QStringLiteral("[File Error!] ") + reader.ErrorText(), 0);
         return;
     }
-    RunOnGuiThread([this] { CopyImageValues(); });
-    if (firmwareVersion != reader.FirmwareVersion())
+    if (ImageValue(RegFirmwareVersion) != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
     // The writes run back to back; the Monitor poll waits, but gets a read
     // in after every slice, so the drive status checked below stays fresh.
     TBatchSlices batch(*comm);
 
-    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
-        const RegisterGroup& g = RegisterMap::Groups[group];
-        for (int reg = g.Start; reg < g.Start + g.Count; ++reg) {
-            if (abortRequested.load())
-                return;
-            RegisterEntry& entry = comm->WriteBuffer[reg];
-            if (entry.Access != AccessReadWrite)
-                continue;
-            const QString name = QString::fromLatin1(entry.Name);
-            const std::optional<QString> text = reader.RegisterText(group, entry.Name);
-            if (!text) {
-                Step(false, QStringLiteral("[Not Found!] ") + name, reg);
-                continue;
+    PlanUpload(reader, *comm, [this, &batch](const UploadStep& s) {
+        if (abortRequested.load())
+            return false;
+        switch (s.kind) {
+        case UploadStep::NotFound:
+            Step(false, QStringLiteral("[Not Found!] ") + s.name, s.reg);
+            break;
+        case UploadStep::UnknownType:
+            ShowUserMessage(QStringLiteral("Error! Unknown register data type!"));
+            break;
+        case UploadStep::BadValue:
+            Step(false, QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(s.name, s.text), s.reg);
+            break;
+        case UploadStep::Write:
+            // Register 1001 is kept fresh by the main window's polling of the Monitor group.
+            if (ImageValue(RegDriveStatus) == DriveStatusRunning) {
+                Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), s.reg);
+                break;
             }
-            if (entry.Type != TypeUnsigned && entry.Type != TypeSigned && entry.Type != TypeReal) {
-                ShowUserMessage(QStringLiteral("Error! Unknown register data type!"));
-                continue;
-            }
-            if (!ParameterFile::StoreValueText(*text, entry, reader.Locale())) {
-                Step(false, QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, *text), reg);
-                return;
-            }
-            // Register 1001 as the main window's Monitor poll brought it in by the last step.
-            if (driveStatus == DriveStatusRunning) {
-                Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), reg);
-            } else {
-                batch.BeforeTransfer();
-                Step(comm->WriteRegister(static_cast<std::uint16_t>(reg)), name, reg);
-            }
+            batch.BeforeTransfer();
+            Step(comm->WriteRegister(static_cast<std::uint16_t>(s.reg),
+                                     [&](RegisterEntry& target) {
+                                         target.UValue = s.value.UValue;
+                                         target.IValue = s.value.IValue;
+                                         target.RValue = s.value.RValue;
+                                     }),
+                 s.name, s.reg);
+            break;
         }
-    }
+        return true;
+    });
 }

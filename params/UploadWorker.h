@@ -6,7 +6,6 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 class TfrmCfgLoad;
@@ -44,12 +43,9 @@ private:
     void Step(bool ok, const QString& text, int reg);
     template <typename Method>
     void HandOff(Method method);
-    // On the GUI thread, which decodes the Monitor poll into the register
-    // image: the worker reads the image only through these copies.
-    void CopyImageValues();
+    // An unsigned value of the register image, read on the GUI thread.
+    std::uint32_t ImageValue(std::uint16_t reg) const;
 
     const std::shared_ptr<TThModComm> comm;
-    std::uint32_t firmwareVersion = 0;
-    std::uint32_t driveStatus = 0;
     std::atomic<bool> abortRequested{false};
 };

@@ -47,6 +47,11 @@ inline constexpr const char* JogCw = ":/pictures/jog-cw.png";
 inline constexpr const char* JogCwHot = ":/pictures/jog-cw-hot.png";
 inline constexpr const char* ServoOn = ":/pictures/servo-on.png";
 inline constexpr const char* ServoOff = ":/pictures/servo-off.png";
+// The motor parameters window's decorations.
+inline constexpr const char* MotorPicture = ":/pictures/motor.png";
+inline constexpr const char* EncoderPicture = ":/pictures/encoder.png";
+inline constexpr const char* WindingsPicture = ":/pictures/windings.png";
+inline constexpr const char* GearingPicture = ":/pictures/gearing.png";
 // The IO signal window's list images, by index.
 inline constexpr const char* IoSignalImages[] = {
     ":/pictures/signal-input.png",     // 0: an input

@@ -24,19 +24,19 @@ std::int64_t WholePart(double value)
 
 bool WriteValue(TThModComm& comm, std::uint16_t reg, double value)
 {
-    RegisterEntry& entry = comm.WriteBuffer[reg];
     // A whole number keeps its low 32 bits, as a C conversion to the field would.
     const auto bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(WholePart(value)));
-    switch (entry.Type) {
-    case TypeUnsigned:
-        entry.UValue = bits;
-        break;
-    case TypeSigned:
-        entry.IValue = static_cast<std::int32_t>(bits);
-        break;
-    default:
-        entry.RValue = value;
-        break;
-    }
-    return comm.WriteRegister(reg);
+    return comm.WriteRegister(reg, [&](RegisterEntry& entry) {
+        switch (entry.Type) {
+        case TypeUnsigned:
+            entry.UValue = bits;
+            break;
+        case TypeSigned:
+            entry.IValue = static_cast<std::int32_t>(bits);
+            break;
+        default:
+            entry.RValue = value;
+            break;
+        }
+    });
 }

@@ -2,8 +2,14 @@
 // comes to the link's limit, with three parameter monitors open and one of
 // them plotting at "Max"; and how long the tool takes from start to online.
 // Runs against the simulated drive with wire timing (115200 baud, 8E1).
+//
+// "--advanced" measures the poll twice in one run, with all three monitors
+// plotting: without and then with the advanced window open on its OpenGL
+// page, and what one frame of that page costs the GUI thread. It draws with
+// OpenGL, so it needs an X display (run it under xvfb-run).
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
+#include "gl/OpenGLTarnPanel.h"
 #include "monitor/Frmhparameters.h"
 #include "sim/DriveSimulator.h"
 
@@ -21,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -43,7 +50,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!recording || receiver != this || event->type() != QEvent::MetaCall)
+        if (recording && receiver == paintTarget && event->type() == QEvent::Paint)
+            return TimedPaint(receiver, event);
+        if (!recording || !IsHandOff(receiver) || event->type() != QEvent::MetaCall)
             return QApplication::notify(receiver, event);
         const auto start = std::chrono::steady_clock::now();
         const bool handled = QApplication::notify(receiver, event);
@@ -57,6 +66,19 @@ public:
     bool recording = false;
     double totalUs = 0.0;
     std::vector<double> durationsUs;
+    // Paints of this widget (the OpenGL panel) are timed apart: wall clock
+    // and the GUI thread's CPU time of each.
+    QObject* paintTarget = nullptr;
+    std::vector<double> paintWallUs;
+    std::vector<double> paintCpuUs;
+
+private:
+    bool TimedPaint(QObject* receiver, QEvent* event);
+    // Hand-offs reach the GUI thread through core's hand-off server.
+    bool IsHandOff(const QObject* receiver) const
+    {
+        return receiver == this || std::strcmp(receiver->metaObject()->className(), "HandOffServer") == 0;
+    }
 };
 
 // CPU time the calling thread has used, in microseconds.
@@ -65,6 +87,67 @@ double ThreadCpuUs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+bool TimedApplication::TimedPaint(QObject* receiver, QEvent* event)
+{
+    const double cpuBefore = ThreadCpuUs();
+    const auto start = std::chrono::steady_clock::now();
+    const bool handled = QApplication::notify(receiver, event);
+    const auto end = std::chrono::steady_clock::now();
+    paintWallUs.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    paintCpuUs.push_back(ThreadCpuUs() - cpuBefore);
+    return handled;
+}
+
+// One measuring interval of the Monitor poll, after a warm-up.
+struct PollFigures {
+    std::uint64_t polls = 0;
+    double seconds = 0.0;
+    double rate = 0.0;
+    double guiCpuUs = 0.0;
+    double handOffUs = 0.0;
+    std::vector<double> handOffsUs;
+};
+
+PollFigures MeasurePoll(TimedApplication& app, const sim::DriveSimulator& drive)
+{
+    RunEventLoop(WarmUpMs);
+    app.durationsUs.clear();
+    app.totalUs = 0.0;
+    app.paintWallUs.clear();
+    app.paintCpuUs.clear();
+    const std::uint64_t requestsBefore = drive.RequestCount();
+    app.recording = true;
+    const double cpuBefore = ThreadCpuUs();
+    QElapsedTimer clock;
+    clock.start();
+    RunEventLoop(MeasureMs);
+    app.recording = false;
+    PollFigures figures;
+    figures.guiCpuUs = ThreadCpuUs() - cpuBefore;
+    figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    // Every request the drive saw in the interval was a Monitor read.
+    figures.polls = drive.RequestCount() - requestsBefore;
+    figures.rate = static_cast<double>(figures.polls) / figures.seconds;
+    figures.handOffUs = app.totalUs;
+    figures.handOffsUs = app.durationsUs;
+    return figures;
+}
+
+void PrintPoll(const char* title, const PollFigures& f)
+{
+    if (title != nullptr)
+        std::printf("%s\n", title);
+    std::printf("  polls:                         %llu in %.1f s (%zu hand-offs timed)\n",
+                static_cast<unsigned long long>(f.polls), f.seconds, f.handOffsUs.size());
+    std::printf("  GUI thread time per poll:      median %.0f us, 99th percentile %.0f us, mean %.0f us\n",
+                Percentile(f.handOffsUs, 0.5), Percentile(f.handOffsUs, 0.99),
+                f.polls > 0 ? f.handOffUs / static_cast<double>(f.polls) : 0.0);
+    std::printf("  GUI thread CPU per poll:       %.0f us (hand-offs, painting and everything else)\n",
+                f.polls > 0 ? f.guiCpuUs / static_cast<double>(f.polls) : 0.0);
+    std::printf("  poll rate:                     %.1f per s = %.1f %% of the wire limit %.1f per s (goal >= 95 %%)\n",
+                f.rate, 100.0 * f.rate / WireLimitPerSecond, WireLimitPerSecond);
 }
 
 bool WaitOnline(TMainForm& form, int timeoutMs)
@@ -85,15 +168,21 @@ bool WaitOnline(TMainForm& form, int timeoutMs)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
     // "--monitors N" opens N monitors instead of three (0 gives the bare poll).
     int monitors = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--monitors")
+    bool advanced = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--monitors" && i + 1 < argc)
             monitors = std::clamp(std::atoi(argv[i + 1]), 0, 3);
+        advanced = advanced || std::string(argv[i]) == "--advanced";
     }
+    if (advanced && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "--advanced draws with OpenGL: run it with an X display (xvfb-run)\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", advanced ? "xcb" : "offscreen");
+    TimedApplication app(argc, argv);
 
     QTemporaryDir workDir;
     if (!workDir.isValid() || !QDir::setCurrent(workDir.path())) {
@@ -144,7 +233,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "monitors not opened\n");
         return 1;
     }
-    if (TfrmParams* plotting = form.Monitor(0)) {
+    // The first monitor plots; with --advanced all of them do.
+    for (int i = 0; i < (advanced ? monitors : std::min(monitors, 1)); ++i) {
+        TfrmParams* plotting = form.Monitor(i);
         auto* list = plotting->findChild<QTreeWidget*>(QStringLiteral("lvMonitor"));
         for (int row = 0; row < plotting->RowCount(); ++row) {
             if (plotting->RowItem(row)->text(1) == QStringLiteral("Encoder Velocity"))
@@ -152,31 +243,36 @@ int main(int argc, char** argv)
         }
     }
 
-    RunEventLoop(WarmUpMs);
-    app.durationsUs.clear();
-    const std::uint64_t requestsBefore = drive.RequestCount();
-    app.recording = true;
-    const double cpuBefore = ThreadCpuUs();
-    QElapsedTimer clock;
-    clock.start();
-    RunEventLoop(MeasureMs);
-    app.recording = false;
-    const double guiCpuUs = ThreadCpuUs() - cpuBefore;
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    // Every request the drive saw in the interval was a Monitor read.
-    const double rate = static_cast<double>(drive.RequestCount() - requestsBefore) / seconds;
-
-    std::printf("Monitor poll, %d monitors open, the first plotting at \"Max\", wire timing 115200 8E1\n", monitors);
-    const std::uint64_t polls = drive.RequestCount() - requestsBefore;
-    std::printf("  polls:                         %llu in %.1f s (%zu hand-offs timed)\n",
-                static_cast<unsigned long long>(polls), seconds, app.durationsUs.size());
-    std::printf("  GUI thread time per poll:      median %.0f us, 99th percentile %.0f us, mean %.0f us\n",
-                Percentile(app.durationsUs, 0.5), Percentile(app.durationsUs, 0.99),
-                polls > 0 ? app.totalUs / static_cast<double>(polls) : 0.0);
-    std::printf("  GUI thread CPU per poll:       %.0f us (hand-offs, painting and everything else)\n",
-                polls > 0 ? guiCpuUs / static_cast<double>(polls) : 0.0);
-    std::printf("  poll rate:                     %.1f per s = %.1f %% of the wire limit %.1f per s (goal >= 95 %%)\n",
-                rate, 100.0 * rate / WireLimitPerSecond, WireLimitPerSecond);
+    const PollFigures without = MeasurePoll(app, drive);
+    std::printf("Monitor poll, %d monitors open, %s plotting at \"Max\", wire timing 115200 8E1\n", monitors,
+                advanced ? "all" : "the first");
+    PrintPoll(advanced ? "Without the advanced window:" : nullptr, without);
+    if (advanced) {
+        QAction* showAdvanced = form.findChild<QAction*>(QStringLiteral("ShowAdvanced"));
+        showAdvanced->trigger();
+        TToolWindow* window = form.ToolWindow("ShowAdvanced");
+        auto* panel = window != nullptr ? window->findChild<TOpenGLTarnPanel*>(QStringLiteral("glPanel")) : nullptr;
+        if (panel == nullptr || !QTest::qWaitFor([&] { return panel->Initialized(); }, 10000)) {
+            std::fprintf(stderr, "advanced window not drawing\n");
+            return 1;
+        }
+        app.paintTarget = panel;
+        const PollFigures with = MeasurePoll(app, drive);
+        PrintPoll("With the advanced window open on \"OpenGL Test\":", with);
+        const double frames = static_cast<double>(app.paintWallUs.size());
+        std::printf("  poll rate with / without:      %.1f %% (goal >= 97 %%)\n", 100.0 * with.rate / without.rate);
+        std::printf("OpenGL page, panel %dx%d\n", panel->width(), panel->height());
+        std::printf("  frames:                        %.0f in %.1f s (%.1f per s)\n", frames, with.seconds,
+                    frames / with.seconds);
+        std::printf(
+            "  paint of one frame:            GUI thread wall median %.0f us, 99th percentile %.0f us;"
+            " CPU median %.0f us, 99th percentile %.0f us (goal <= 2000 us)\n",
+            Percentile(app.paintWallUs, 0.5), Percentile(app.paintWallUs, 0.99), Percentile(app.paintCpuUs, 0.5),
+            Percentile(app.paintCpuUs, 0.99));
+        const double addedCpuPerSecond = with.guiCpuUs / with.seconds - without.guiCpuUs / without.seconds;
+        std::printf("  GUI thread CPU added a frame:  %.0f us (painting, composing the window, the timers)\n",
+                    frames > 0 ? addedCpuPerSecond * with.seconds / frames : 0.0);
+    }
     std::printf("Start to online, drive on port 1: median %.0f ms, max %.0f ms over %d starts\n",
                 Percentile(startMs, 0.5), Percentile(startMs, 1.0), StartRuns);
     form.close();

@@ -52,7 +52,9 @@ TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
 {
     MBMHandle link = Open();
     ASSERT_NE(link, nullptr);
-    ASSERT_EQ(MBMSetTimeouts(link, MBMServeTimeouts), 0);
+    // Counts, not timing, are checked: limits long enough that a loaded
+    // machine delaying the simulated drive adds no time-out of its own.
+    ASSERT_EQ(MBMSetTimeouts(link, MBMTimeouts{1000, 300, 150, 3000}), 0);
     const std::uint16_t pair[2] = {4000, 0};
 
     EXPECT_EQ(ReadMonitor(link), 0);  // 8 out, 99 in

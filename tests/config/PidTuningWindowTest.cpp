@@ -4,6 +4,7 @@
 #include "config/Frmhpidtuning.h"
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
+#include "tests/support/DriveWrites.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
@@ -29,19 +30,7 @@
 
 namespace {
 
-using Write = std::pair<std::uint16_t, std::uint32_t>;
-
-std::vector<Write> WritesOf(const sim::DriveSimulator& drive)
-{
-    std::vector<Write> writes;
-    for (const sim::WriteRecord& record : drive.Writes()) {
-        std::uint32_t value = record.words.empty() ? 0 : record.words[0];
-        if (record.words.size() == 2)
-            value |= static_cast<std::uint32_t>(record.words[1]) << 16;
-        writes.emplace_back(record.reg, value);
-    }
-    return writes;
-}
+using Write = DriveWrite;
 
 class PidTuningWindowTest : public SimulatedDriveTest {
 protected:

@@ -26,3 +26,6 @@ void FuzzRtuRequest(const std::uint8_t* data, std::size_t size);
 
 // The settings file as the tool finds it at start, and as it writes it back (app/AppSettings).
 void FuzzSettingsFile(const std::uint8_t* data, std::size_t size);
+
+// A parameter file as an upload reads it, up to the writes (params/UploadPlan).
+void FuzzParameterUpload(const std::uint8_t* data, std::size_t size);

@@ -26,6 +26,7 @@ const Target Targets[] = {
     {"decimal-text", FuzzDecimalText},
     {"rtu-request", FuzzRtuRequest},
     {"settings-file", FuzzSettingsFile},
+    {"parameter-upload", FuzzParameterUpload},
 };
 
 class FuzzReplayTest : public ::testing::TestWithParam<Target> {};

@@ -1,0 +1,25 @@
+// The communication settings window: the drive's CAN node address, written
+// as soon as the user picks one. It stays open when the connection ends.
+#pragma once
+
+#include "windowkit/ToolWindow.h"
+
+class QComboBox;
+
+class TfrmComm : public TToolWindow {
+    Q_OBJECT
+public:
+    static constexpr int NodeAddressCount = 6;  // "0x00" to "0x05"
+    static constexpr std::uint16_t RegCanNodeId = 2010;
+
+    explicit TfrmComm(IToolWindowHost& host, QWidget* parent = nullptr);
+    ~TfrmComm() override;
+
+private:
+    void CreateControls();
+    // Selects the drive's node address; a read that failed selects nothing.
+    void FormCreate();
+    void cbCANAddressChange(int index);
+
+    QComboBox* cbCANAddress = nullptr;
+};

@@ -1,0 +1,379 @@
+#include "config/Frmhmotorparams.h"
+
+#include "comm/Thmodcomm.h"
+#include "config/DigitsOnlyEdit.h"
+#include "config/TypedLength.h"
+#include "config/WriteFailed.h"
+#include "core/UserPrompts.h"
+#include "windowkit/AccessibleNames.h"
+#include "windowkit/EditCommit.h"
+#include "windowkit/NamedWidget.h"
+#include "windowkit/Pictures.h"
+#include "windowkit/WriteValue.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace MotorParams;
+
+namespace {
+
+constexpr int EditWidth = 64;
+
+QLabel* NewPicture(const char* resource)
+{
+    auto* picture = new QLabel;
+    picture->setPixmap(QPixmap(QString::fromLatin1(resource)));
+    picture->setAlignment(Qt::AlignCenter);
+    return picture;
+}
+
+// True while the window exists and has not closed: a message box shown by a
+// write lets timers run, and the window may close (or go) meanwhile.
+bool Open(const QPointer<TfrmMotorParams>& window)
+{
+    return !window.isNull() && !window->IsClosed();
+}
+
+}  // namespace
+
+TfrmMotorParams::TfrmMotorParams(IToolWindowHost& host, QWidget* parent)
+    : TToolWindow(host, QStringLiteral("frmMotorParams"), parent)
+{
+    CreateControls();
+    ConnectSignals();
+    if (IsClosed())
+        return;
+    tmrCheckRunState->start();
+    FormCreate();
+}
+
+TfrmMotorParams::~TfrmMotorParams() = default;
+
+// ---- Layout ---------------------------------------------------------------------
+
+void TfrmMotorParams::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Motor Type & Parameters"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(CreateMotorTypeGroup());
+    left->addWidget(CreateRatedValuesGroup());
+    left->addWidget(CreateBrushlessGroup());
+    left->addWidget(CreateOptionalGroup());
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(CreateFeedbackGroup());
+    right->addWidget(CreateHallGroup());
+    right->addWidget(CreateReferenceGroup());
+    right->addStretch();
+
+    btnUndo = NewNamed<QPushButton>("btnUndo", QStringLiteral("Undo"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnUndo);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(columns);
+    layout->addLayout(buttons);
+
+    tmrCheckRunState = new QTimer(this);
+    tmrCheckRunState->setObjectName(QStringLiteral("tmrCheckRunState"));
+    tmrCheckRunState->setInterval(RunStateIntervalMs);
+
+    // A fixed-size window, as big as all its groups shown; a hidden motor
+    // type group leaves its place empty.
+    setFixedSize(sizeHint());
+}
+
+QGroupBox* TfrmMotorParams::CreateMotorTypeGroup()
+{
+    gbMotorType = NewNamed<QGroupBox>("gbMotorType", QStringLiteral("Select Motor Type"));
+    motorTypeGroup = new QButtonGroup(this);
+    auto* layout = new QGridLayout(gbMotorType);
+    for (std::size_t i = 0; i < MotorTypes.size(); ++i) {
+        auto* button = NewNamed<QRadioButton>(MotorTypes[i].button, QString::fromLatin1(MotorTypes[i].caption));
+        motorTypeGroup->addButton(button, static_cast<int>(i));
+        motorTypeButtons[i] = button;
+        layout->addWidget(button, static_cast<int>(i % 2), static_cast<int>(i / 2));
+    }
+    motorTypeButtons[0]->setChecked(true);
+    return gbMotorType;
+}
+
+void TfrmMotorParams::AddEditRow(QGroupBox* group, const char* editName)
+{
+    const EditField* field = FindEdit(QString::fromLatin1(editName));
+    const auto index = static_cast<std::size_t>(field - Edits.data());
+    auto* edit = NewNamed<QLineEdit>(field->edit);
+    edit->setFixedWidth(EditWidth);
+    edit->setAlignment(Qt::AlignRight);
+    LimitTypedLength(edit, field->maxLength);
+    if (field->digitsOnly)
+        AcceptDigitsOnly(edit);
+    edits[index] = edit;
+
+    auto* label = new QLabel(QString::fromLatin1(field->label));
+    SetBuddy(label, edit);
+    auto* form = qobject_cast<QGridLayout*>(group->layout());
+    const int row = form->rowCount();
+    form->addWidget(label, row, 0);
+    form->addWidget(edit, row, 1);
+    form->addWidget(new QLabel(QString::fromUtf8(field->unit)), row, 2);
+}
+
+QGroupBox* TfrmMotorParams::CreateRatedValuesGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbRatedValues", QStringLiteral("Motor Rated Values"));
+    auto* form = new QGridLayout(group);
+    AddEditRow(group, "edMotorVolt");
+    AddEditRow(group, "edMotorCurr");
+    AddEditRow(group, "edMotorRPM");
+    form->addWidget(NewPicture(Pictures::MotorPicture), 0, 3, form->rowCount(), 1);
+    form->setColumnStretch(3, 1);
+    return group;
+}
+
+QGroupBox* TfrmMotorParams::CreateBrushlessGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbBrushless", QStringLiteral("Brushless Motor (BLDC/AC) Parameters"));
+    auto* form = new QGridLayout(group);
+    AddEditRow(group, "edWindingsR");
+    AddEditRow(group, "edWindingsL");
+    AddEditRow(group, "edPolePairs");
+    form->addWidget(NewPicture(Pictures::WindingsPicture), 0, 3, form->rowCount(), 1);
+    form->setColumnStretch(3, 1);
+    return group;
+}
+
+QGroupBox* TfrmMotorParams::CreateOptionalGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbOptional", QStringLiteral("(Optional)"));
+    auto* form = new QGridLayout(group);
+    AddEditRow(group, "edTorque");
+    form->setColumnStretch(3, 1);
+    return group;
+}
+
+QGroupBox* TfrmMotorParams::CreateFeedbackGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"));
+    auto* form = new QGridLayout(group);
+    AddEditRow(group, "edPulsesPerRev");
+    cbFdbInvDir = NewNamed<QCheckBox>("cbFdbInvDir", QStringLiteral("Reverse Direction"));
+    form->addWidget(cbFdbInvDir, form->rowCount(), 0, 1, 3);
+    form->addWidget(NewPicture(Pictures::EncoderPicture), 0, 3, form->rowCount(), 1);
+    form->setColumnStretch(3, 1);
+    return group;
+}
+
+QGroupBox* TfrmMotorParams::CreateHallGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbHall", QStringLiteral("Hall Sensors Rotor Feedback"));
+    cbHallInv = NewNamed<QCheckBox>("cbHallInv", QStringLiteral("Invert HALL signals"));
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(cbHallInv);
+    return group;
+}
+
+QGroupBox* TfrmMotorParams::CreateReferenceGroup()
+{
+    QGroupBox* group = NewNamed<QGroupBox>("gbReference", QStringLiteral("Reference (STEP/DIR)"));
+    cbRefInvStep = NewNamed<QCheckBox>("cbRefInvStep", QStringLiteral("Invert STEP"));
+    cbRefInvDir = NewNamed<QCheckBox>("cbRefInvDir", QStringLiteral("Invert DIR"));
+
+    QGroupBox* gearing = NewNamed<QGroupBox>("gbGearing", QStringLiteral("Electronic Gearing"));
+    auto* form = new QGridLayout(gearing);
+    AddEditRow(gearing, "edGearNum");
+    AddEditRow(gearing, "edGearDenom");
+    form->addWidget(NewPicture(Pictures::GearingPicture), 0, 3, form->rowCount(), 1);
+    form->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(cbRefInvStep);
+    layout->addWidget(cbRefInvDir);
+    layout->addWidget(gearing);
+    return group;
+}
+
+void TfrmMotorParams::ConnectSignals()
+{
+    // A state set by the program counts as the user's choice: toggled, not clicked.
+    for (QRadioButton* button : motorTypeButtons) {
+        connect(button, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                rbMotorTypeChanged();
+        });
+    }
+    connect(cbFdbInvDir, &QCheckBox::toggled, this, &TfrmMotorParams::cbFdbInvClick);
+    connect(cbHallInv, &QCheckBox::toggled, this, &TfrmMotorParams::cbFdbInvClick);
+    connect(cbRefInvStep, &QCheckBox::toggled, this, &TfrmMotorParams::cbRefInvStepClick);
+    connect(cbRefInvDir, &QCheckBox::toggled, this, &TfrmMotorParams::cbRefInvDirClick);
+    connect(btnUndo, &QPushButton::clicked, this, &TfrmMotorParams::btnUndoClick);
+    connect(tmrCheckRunState, &QTimer::timeout, this, &TfrmMotorParams::tmrCheckRunStateTimer);
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        WireNumericEdit(edits[i], [this, i] { edKeyPress(i); });
+}
+
+// ---- Opening --------------------------------------------------------------------
+
+void TfrmMotorParams::FormCreate()
+{
+    TThModComm& comm = *Comm();
+    for (const int group : OpeningGroups) {
+        if (!comm.ReadGroup(group) || IsClosed()) {
+            CloseWindow();
+            return;
+        }
+    }
+    const std::optional<OpeningValues> values = ReadOpeningValues(comm);
+    if (!values) {
+        CloseWindow();
+        return;
+    }
+    openingValues = *values;
+    const QPointer<TfrmMotorParams> alive(this);
+    FillControls();
+    if (Open(alive))
+        ApplyAllEdits();
+}
+
+void TfrmMotorParams::FillControls()
+{
+    const QPointer<TfrmMotorParams> alive(this);
+    const std::optional<int> type = MotorTypeIndex(openingValues.motorType);
+    gbMotorType->setHidden(!type);
+    if (type) {
+        motorTypeButtons[static_cast<std::size_t>(*type)]->setChecked(true);
+        if (!Open(alive))
+            return;
+    }
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setText(openingValues.Text(Edits[i]));
+    const std::pair<QCheckBox*, bool> boxes[] = {
+        {cbFdbInvDir, openingValues.feedbackReverse},
+        {cbHallInv, openingValues.hallInvert},
+        {cbRefInvDir, openingValues.invertDirection},
+        {cbRefInvStep, openingValues.invertStep},
+    };
+    for (const auto& [box, ticked] : boxes) {
+        box->setChecked(ticked);
+        if (!Open(alive))
+            return;
+    }
+}
+
+// ---- Handlers -------------------------------------------------------------------
+
+bool TfrmMotorParams::WriteOrTell(std::uint16_t reg, double value)
+{
+    const QPointer<TfrmMotorParams> alive(this);
+    if (WriteValue(*Comm(), reg, value))
+        return true;
+    if (Open(alive))
+        ShowUserMessage(QString::fromLatin1(WriteFailedText));
+    return false;
+}
+
+bool TfrmMotorParams::edKeyPress(std::size_t index)
+{
+    if (IsClosed())
+        return false;
+    const EditField& field = Edits[index];
+    QLineEdit* edit = edits[index];
+    std::optional<double> value;
+    if (field.real) {
+        value = ScanDecimal(edit);
+    } else if (const std::optional<std::int64_t> whole = ScanInteger(edit)) {
+        value = static_cast<double>(*whole);
+    }
+    const QPointer<TfrmMotorParams> alive(this);
+    if (!value) {
+        // Nothing to write: every control shows the drive's opening values again.
+        FillControls();
+        return Open(alive);
+    }
+    const bool written = WriteOrTell(field.reg, *value);
+    if (!Open(alive))
+        return false;
+    if (written)
+        MarkApplied(edit);
+    return true;
+}
+
+bool TfrmMotorParams::ApplyAllEdits()
+{
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (!edKeyPress(i))
+            return false;
+    }
+    return true;
+}
+
+void TfrmMotorParams::rbMotorTypeChanged()
+{
+    if (IsClosed())
+        return;
+    const int ticked = motorTypeGroup->checkedId();
+    if (ticked < 0)
+        return;
+    openingValues.motorType = MotorTypes[static_cast<std::size_t>(ticked)].code;
+    WriteOrTell(RegMotorType, openingValues.motorType);
+}
+
+void TfrmMotorParams::cbFdbInvClick()
+{
+    if (!IsClosed())
+        WriteOrTell(RegFeedbackNegation, FeedbackNegation(cbFdbInvDir->isChecked(), cbHallInv->isChecked()));
+}
+
+void TfrmMotorParams::cbRefInvStepClick()
+{
+    if (!IsClosed())
+        WriteOrTell(RegInvertStep, cbRefInvStep->isChecked() ? 1 : 0);
+}
+
+void TfrmMotorParams::cbRefInvDirClick()
+{
+    if (!IsClosed())
+        WriteOrTell(RegInvertDirection, cbRefInvDir->isChecked() ? 1 : 0);
+}
+
+void TfrmMotorParams::btnUndoClick()
+{
+    QuestionRequest question;
+    question.caption = QStringLiteral("Undo?");
+    question.text = QStringLiteral("Are You sure?\nChanges will be lost!");
+    question.icon = MessageIcon::Warning;
+    const QPointer<TfrmMotorParams> alive(this);
+    const bool undo = AskQuestion(question);
+    if (!Open(alive))
+        return;
+    if (undo) {
+        FillControls();
+        if (!Open(alive))
+            return;
+    }
+    // Either way the edits go to the drive as they now stand.
+    ApplyAllEdits();
+}
+
+void TfrmMotorParams::tmrCheckRunStateTimer()
+{
+    if (Comm()->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning)
+        CloseWindow();
+}

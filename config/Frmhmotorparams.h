@@ -1,0 +1,74 @@
+// The motor parameters window: motor type, rated values and winding data, the
+// incremental encoder and Hall sensor options and the STEP/DIR reference
+// options. Every change goes to the drive at once; the window closes itself
+// when the drive starts running, so none of this changes under a running motor.
+#pragma once
+
+#include "config/MotorParamsLogic.h"
+#include "windowkit/ToolWindow.h"
+
+#include <QSize>
+#include <array>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+class TfrmMotorParams : public TToolWindow {
+    Q_OBJECT
+public:
+    static constexpr int RunStateIntervalMs = 50;
+
+    explicit TfrmMotorParams(IToolWindowHost& host, QWidget* parent = nullptr);
+    ~TfrmMotorParams() override;
+
+    const MotorParams::OpeningValues& Opening() const { return openingValues; }
+
+    // Sets every control from the opening values; a radio button or check box
+    // whose state changes writes its register.
+    void FillControls();
+    void btnUndoClick();
+
+private:
+    void CreateControls();
+    QGroupBox* CreateMotorTypeGroup();
+    QGroupBox* CreateRatedValuesGroup();
+    QGroupBox* CreateBrushlessGroup();
+    QGroupBox* CreateOptionalGroup();
+    QGroupBox* CreateFeedbackGroup();
+    QGroupBox* CreateHallGroup();
+    QGroupBox* CreateReferenceGroup();
+    // The labelled edit of `editName` with its unit, as one row of `group`'s form.
+    void AddEditRow(QGroupBox* group, const char* editName);
+    void ConnectSignals();
+
+    // Reads the drive's values, shows them and writes the ten edits back;
+    // closes the window when a read fails.
+    void FormCreate();
+    // Applies one edit as Enter does; false when the window has gone meanwhile.
+    bool edKeyPress(std::size_t index);
+    bool ApplyAllEdits();
+    void rbMotorTypeChanged();
+    void cbFdbInvClick();
+    void cbRefInvStepClick();
+    void cbRefInvDirClick();
+    void tmrCheckRunStateTimer();
+    // Writes `value`; on failure tells the user. False when the drive did not take it.
+    bool WriteOrTell(std::uint16_t reg, double value);
+
+    MotorParams::OpeningValues openingValues;
+    std::array<QLineEdit*, MotorParams::EditCount> edits{};
+    std::array<QRadioButton*, MotorParams::MotorTypeCount> motorTypeButtons{};
+    QGroupBox* gbMotorType = nullptr;
+    QButtonGroup* motorTypeGroup = nullptr;
+    QCheckBox* cbFdbInvDir = nullptr;
+    QCheckBox* cbHallInv = nullptr;
+    QCheckBox* cbRefInvStep = nullptr;
+    QCheckBox* cbRefInvDir = nullptr;
+    QPushButton* btnUndo = nullptr;
+    QTimer* tmrCheckRunState = nullptr;
+};
