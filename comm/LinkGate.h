@@ -3,7 +3,7 @@
 // before a queued read waiting at the same time, and while a transfer batch is
 // open queued reads stay off the link altogether, so the gaps between a
 // caller's transfers are not filled with Monitor reads. A queued read gives
-// way for at most MaxGiveWayMs; then it has the next turn.
+// way for at most MaxGiveWay; then it has the next turn.
 #pragma once
 
 #include <chrono>
