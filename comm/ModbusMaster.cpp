@@ -596,6 +596,11 @@ int eMBMClose(MBMHandle handle)
     return 0;
 }
 
+bool MBMBytesWaiting(MBMHandle handle)
+{
+    return handle != nullptr && handle->BytesWaiting();
+}
+
 int MBMSetTimeouts(MBMHandle handle, const MBMTimeouts& timeouts)
 {
     if (handle == nullptr || timeouts.ResponseMs <= 0 || timeouts.ByteMs <= 0 || timeouts.QuietMs < 0 ||

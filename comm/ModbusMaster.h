@@ -61,6 +61,10 @@ inline constexpr MBMTimeouts MBMScanTimeouts{80, 50, 50, 500};
 // thus costs 150 ms for the request, then 300 ms per attempt.
 inline constexpr MBMTimeouts MBMServeTimeouts{150, 50, 150, 1000};
 
+// Not a call of the drive maker's library: true when bytes have arrived that
+// no transfer has read (the scan looks for a late answer with it).
+bool MBMBytesWaiting(MBMHandle handle);
+
 // Not a call of the drive maker's library: switches a link's time limits
 // (the communication thread moves to the serving set once the drive is found).
 int MBMSetTimeouts(MBMHandle handle, const MBMTimeouts& timeouts);

@@ -1,5 +1,6 @@
 #include "comm/Thmodcomm.h"
 
+#include "comm/LateProbes.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
 
@@ -50,10 +51,11 @@ TThModComm::~TThModComm()
     }
     // Nobody can hold the link any more: a link the thread could not close
     // (it was held past the wait) is closed here at the latest.
-    QMutexLocker lock(&accessMutex);
+    linkGate.Acquire();
     if (link != nullptr)
         eMBMClose(link);
     link = nullptr;
+    linkGate.Release();
 }
 
 void TThModComm::run()
@@ -86,27 +88,52 @@ bool TThModComm::ScanPorts()
     // The probe stays private to this thread until the drive is found, so no
     // window can reach a port the scan is still trying.
     MBMHandle probe = nullptr;
-    bool found = false;
-    for (int port = FirstPort; port <= LastPort && !ScanStopRequested.load(); ++port) {
+    std::uint8_t foundPort = 0;
+    bool promptAnswer = false;
+    TLateProbes late;
+    for (int port = FirstPort; port <= LastPort && !ScanStopRequested.load() && probe == nullptr; ++port) {
         Port.store(static_cast<std::uint8_t>(port));
-        if (eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN) != 0)
+        if (eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN) != 0) {
+            probe = nullptr;
             continue;
+        }
         const bool answered =
             eMBMReadHoldingRegisters(probe, DriveSlaveAddress, RegSignature - 1, 1, &RawRegisters[0]) == 0;
         QThread::msleep(ScanSettleMs);
         if (answered && RawRegisters[0] == DriveSignatureWord) {
-            eMBMResetStatistics(probe);
-            found = true;
-            break;
+            foundPort = static_cast<std::uint8_t>(port);
+            promptAnswer = true;
+        } else {
+            if (answered)
+                eMBMClose(probe);
+            else
+                late.Hold(static_cast<std::uint8_t>(port), probe);
+            probe = late.TakeAnswered(foundPort, &RawRegisters[0]);
         }
-        eMBMClose(probe);
-        probe = nullptr;
     }
+    std::uint16_t lateWord = 0;
+    std::uint8_t latePort = 0;
+    if (promptAnswer) {
+        // A lower port whose late answer is in by now goes first.
+        if (MBMHandle earlier = late.TakeAnswered(latePort, &lateWord)) {
+            eMBMClose(probe);
+            probe = earlier;
+            foundPort = latePort;
+        }
+    } else if (probe == nullptr && !ScanStopRequested.load()) {
+        probe = late.WaitForAnswer(foundPort, &RawRegisters[0], ScanStopRequested);
+    }
+    late.CloseAll();  // every port but the drive's is free before the owner hears of it
+    const bool found = probe != nullptr;
     if (found) {
+        RawRegisters[0] = DriveSignatureWord;
+        Port.store(foundPort);
+        eMBMResetStatistics(probe);
         MBMSetTimeouts(probe, MBMServeTimeouts);
-        QMutexLocker lock(&accessMutex);
+        linkGate.Acquire();
         link = probe;
         Connected.store(true);
+        linkGate.Release();
     }
     HandOff(&TThModComm::NotifyConnectionState);
     return found;
@@ -116,7 +143,7 @@ void TThModComm::ServeGroupRead()
 {
     bool read = false;
     {
-        LinkAccess access(*this);
+        LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
         if (!access.Owned())
             return;
         CopyStatistics();
@@ -154,11 +181,12 @@ void TThModComm::CloseLink()
     // A call in progress on another thread must not lose the link under it;
     // if it keeps the link past the wait, it closes the link as it lets go.
     CloseWanted.store(true);
-    std::unique_lock<QMutex> lock(accessMutex, std::chrono::milliseconds(AccessWaitMs));
-    if (lock.owns_lock())
+    if (linkGate.Acquire(TLinkGate::Caller::Transfer, std::chrono::milliseconds(AccessWaitMs))) {
         CloseLinkHeld();
-    else
+        linkGate.Release();
+    } else {
         Tell(AccessFailedText);
+    }
     Connected.store(false);
 }
 
@@ -211,10 +239,10 @@ void TThModComm::HandOff(void (TThModComm::*step)())
     });
 }
 
-TThModComm::LinkAccess::LinkAccess(TThModComm& comm)
-    : comm(comm), lock(comm.accessMutex, std::chrono::milliseconds(AccessWaitMs))
+TThModComm::LinkAccess::LinkAccess(TThModComm& comm, TLinkGate::Caller caller)
+    : comm(comm), owned(comm.linkGate.Acquire(caller, std::chrono::milliseconds(AccessWaitMs)))
 {
-    if (lock.owns_lock())
+    if (owned)
         return;
     Tell(AccessFailedText);
     comm.MarkTerminated();
@@ -222,11 +250,12 @@ TThModComm::LinkAccess::LinkAccess(TThModComm& comm)
 
 void TThModComm::LinkAccess::Release()
 {
-    if (!lock.owns_lock())
+    if (!owned)
         return;
     if (comm.CloseWanted.load())
         comm.CloseLinkHeld();
-    lock.unlock();
+    owned = false;
+    comm.linkGate.Release();
 }
 
 GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
@@ -370,6 +399,7 @@ void TThModComm::RequestStop()
 {
     StopRequested.store(true);
     RequestScanStop();
+    linkGate.EndGivingWay();  // a read held off by a batch must not delay the end
     if (!PostStop())
         MarkTerminated();
 }

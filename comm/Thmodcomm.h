@@ -3,6 +3,7 @@
 // the EEPROM command and the link counters, all serialised by one mutex.
 #pragma once
 
+#include "comm/LinkGate.h"
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
 #include "comm/MsgQueue.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TThModComm;
 
@@ -69,6 +69,25 @@ public:
     bool SaveToEeprom();
     void ResetStatistics();
 
+    // Keeps queued reads off the link while it exists, so a sequence of
+    // synchronous transfers with gaps between them (an upload worker's
+    // hand-offs, a slider drag's events) runs back to back instead of each
+    // waiting behind a Monitor read that started in the gap before it. A
+    // sequence on the GUI thread that serves no events needs none: every
+    // Monitor read waits for the GUI thread to take its data. A queued read
+    // still gets through after giving way for TLinkGate::MaxGiveWay. Any
+    // thread may hold one; `comm` must outlive it.
+    class TransferBatch {
+    public:
+        explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }
+        ~TransferBatch() { comm.linkGate.EndBatch(); }
+        TransferBatch(const TransferBatch&) = delete;
+        TransferBatch& operator=(const TransferBatch&) = delete;
+
+    private:
+        TThModComm& comm;
+    };
+
     // Configuration writes of this connection not yet stored in EEPROM: a
     // successful WriteRegister records one, a successful SaveToEeprom clears them.
     RamOnlySnapshot RamOnlyChanges() const { return ramOnly.Snapshot(); }
@@ -102,23 +121,26 @@ public:
 protected:
     void run() override;
 
+    const TLinkGate& LinkGate() const { return linkGate; }
+
     // Holds the access mutex for one use of the link, waiting AccessWaitMs
     // for it; a wait that runs out tells the user and ends the connection.
-    // When the thread ended while the link was held, the holder closes the
-    // link as it lets go.
+    // Synchronous transfers go before the thread's queued reads. When the
+    // thread ended while the link was held, the holder closes the link as it
+    // lets go.
     class LinkAccess {
     public:
-        explicit LinkAccess(TThModComm& comm);
+        explicit LinkAccess(TThModComm& comm, TLinkGate::Caller caller = TLinkGate::Caller::Transfer);
         ~LinkAccess() { Release(); }
         LinkAccess(const LinkAccess&) = delete;
         LinkAccess& operator=(const LinkAccess&) = delete;
 
-        bool Owned() const { return lock.owns_lock(); }
+        bool Owned() const { return owned; }
         void Release();
 
     private:
         TThModComm& comm;
-        std::unique_lock<QMutex> lock;
+        bool owned = false;
     };
 
 private:
@@ -133,11 +155,15 @@ private:
     void GroupDecoded();
     void NotifyConnectionState();
     void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
-    void MarkTerminated() { Terminated.store(true); }
+    void MarkTerminated()
+    {
+        Terminated.store(true);
+        linkGate.EndGivingWay();
+    }
 
     void CopyStatistics();  // access mutex held by the caller
 
-    QMutex accessMutex;              // "ModBus access mutex"
+    TLinkGate linkGate;              // "ModBus access mutex"
     QMutex writeBufferMutex;         // a WriteBuffer value from its filling to its encoding
     mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
     LinkStatistics statistics;

@@ -8,6 +8,7 @@
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
+#include "windowkit/WriteBurst.h"
 #include "windowkit/WriteValue.h"
 
 #include <QFormLayout>
@@ -55,7 +56,7 @@ int PositionOf(std::int64_t value, const TSelectionSlider* slider)
 }  // namespace
 
 TfrmPIDTuning::TfrmPIDTuning(IToolWindowHost& host, QWidget* parent)
-    : TToolWindow(host, QStringLiteral("frmPIDTuning"), parent)
+    : TToolWindow(host, QStringLiteral("frmPIDTuning"), parent), sliderWrites(new TWriteBurst(this))
 {
     CreateControls();
     ConnectSignals();
@@ -275,6 +276,9 @@ void TfrmPIDTuning::ConnectSignals()
 
 void TfrmPIDTuning::FormCreate()
 {
+    // No transfer batch here: the opening runs on the GUI thread without
+    // serving events, so the Monitor poll, whose every read is handed to the
+    // GUI thread, cannot start a read between its transfers anyway.
     TThModComm& comm = *Comm();
     for (const int group : OpeningGroups) {
         if (!comm.ReadGroup(group)) {
@@ -352,6 +356,7 @@ void TfrmPIDTuning::FillControls()
 
 bool TfrmPIDTuning::WriteGain(std::uint16_t reg, std::uint32_t raw)
 {
+    sliderWrites->Touch(Comm());
     return WriteValue(*Comm(), reg, raw);
 }
 
@@ -374,6 +379,7 @@ void TfrmPIDTuning::tbTCompChange(int index)
     }
     rippleLabels[i]->setText(RippleText(ripple, position));
     // The slider stays where the user put it whether or not the drive took it.
+    sliderWrites->Touch(Comm());
     WriteValue(*Comm(), ripple.reg, position);
 }
 

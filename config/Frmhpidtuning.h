@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class TGainChain;
 class TSelectionSlider;
+class TWriteBurst;
 
 class TfrmPIDTuning : public TToolWindow {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     void edMaxErrorKeyPress();
     bool WriteGain(std::uint16_t reg, std::uint32_t raw);
 
+    TWriteBurst* sliderWrites;  // a drag's writes go before the Monitor poll
     PidTuning::OpeningValues openingValues;
     std::array<TGainChain*, PidTuning::GainSliderCount> chains{};
     std::array<TSelectionSlider*, PidTuning::RippleSliderCount> rippleSliders{};

@@ -1,5 +1,6 @@
 #include "params/UploadWorker.h"
 
+#include "comm/BatchSlices.h"
 #include "comm/Thmodcomm.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
@@ -69,7 +70,11 @@ void TWorker::Upload(TParameterFileReader& reader)
     if (ImageValue(RegFirmwareVersion) != reader.FirmwareVersion())
         HandOff(&TfrmCfgLoad::ShowVersionWarning);
 
-    PlanUpload(reader, *comm, [this](const UploadStep& s) {
+    // The writes run back to back; the Monitor poll waits, but gets a read
+    // in after every slice, so the drive status checked below stays fresh.
+    TBatchSlices batch(*comm);
+
+    PlanUpload(reader, *comm, [this, &batch](const UploadStep& s) {
         if (abortRequested.load())
             return false;
         switch (s.kind) {
@@ -88,6 +93,7 @@ void TWorker::Upload(TParameterFileReader& reader)
                 Step(false, QStringLiteral("[Error, ServoOn signal is active!]"), s.reg);
                 break;
             }
+            batch.BeforeTransfer();
             Step(comm->WriteRegister(static_cast<std::uint16_t>(s.reg),
                                      [&](RegisterEntry& target) {
                                          target.UValue = s.value.UValue;

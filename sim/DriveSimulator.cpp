@@ -115,6 +115,7 @@ struct DriveSimulator::Impl {
     };
     std::deque<QueuedFault> faults;
     std::uint64_t requests = 0;
+    std::deque<RequestRecord> requestLog;
     std::string slavePath;
     bool plugged = false;
 
@@ -409,6 +410,9 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
     {
         std::lock_guard lock(mutex);
         ++requests;
+        if (requestLog.size() == RequestLogCapacity)
+            requestLog.pop_front();
+        requestLog.push_back({function, static_cast<std::uint16_t>(address + 1u), std::chrono::steady_clock::now()});
         if (options.silent)
             return;
         if (!faults.empty()) {
@@ -747,6 +751,18 @@ void DriveSimulator::ClearWrites()
 {
     std::lock_guard lock(impl->mutex);
     impl->writes.clear();
+}
+
+std::vector<RequestRecord> DriveSimulator::Requests() const
+{
+    std::lock_guard lock(impl->mutex);
+    return {impl->requestLog.begin(), impl->requestLog.end()};
+}
+
+void DriveSimulator::ClearRequests()
+{
+    std::lock_guard lock(impl->mutex);
+    impl->requestLog.clear();
 }
 
 std::uint64_t DriveSimulator::RequestCount() const

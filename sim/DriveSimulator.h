@@ -4,6 +4,7 @@
 // program and the ridarovi-drive-sim command.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ struct WriteRecord {
     int function;                      // 6 or 16
     std::uint16_t reg;                 // first register number (address + 1)
     std::vector<std::uint16_t> words;  // in wire order
+};
+
+// One request as the drive took it up (slave 1 or broadcast), faulty ones included.
+struct RequestRecord {
+    int function;                                // 3, 6 or 16 (others as received)
+    std::uint16_t reg;                           // first register number (address + 1)
+    std::chrono::steady_clock::time_point when;  // taken up
 };
 
 struct DriveSimulatorOptions {
@@ -108,6 +116,11 @@ public:
 
     std::vector<WriteRecord> Writes() const;  // every accepted write, in order
     void ClearWrites();
+    // The requests taken up since the last ClearRequests(), in order; only the
+    // latest RequestLogCapacity are kept.
+    static constexpr std::size_t RequestLogCapacity = 65536;
+    std::vector<RequestRecord> Requests() const;
+    void ClearRequests();
     // Requests received for slave 1 (or broadcast), faulty ones included;
     // malformed frames and requests for other slaves are not counted.
     std::uint64_t RequestCount() const;

@@ -1,8 +1,9 @@
 // How long the GUI thread blocks when a gain slider of the PID tuning window
 // moves while the main window polls the Monitor group, and how many writes a
 // second a drag reaches. Each position change writes the gain synchronously;
-// the write waits for the Monitor read on the wire, so a change may block
-// for one write plus one read. Runs against the simulated drive with wire
+// the window keeps the Monitor poll off the link while the drag goes on, so a
+// change should block for little more than one write (it used to wait for a
+// Monitor read on the wire as well). Runs against the simulated drive with wire
 // timing (115200 baud, 8E1), through the main window's own action.
 //
 //   ridarovi-bench-pid [changes]    (default 200)
@@ -86,6 +87,8 @@ void Report(const char* title, const Run& run)
                 static_cast<double>(run.writes) / changes, static_cast<double>(run.writes) / run.seconds);
     std::printf("  GUI blocked per change:     median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n",
                 Percentile(run.blockMs, 0.5), Percentile(run.blockMs, 0.95), Percentile(run.blockMs, 1.0));
+    std::printf("  median against one write:   %.2f times its %.3f ms on the wire\n",
+                Percentile(run.blockMs, 0.5) / WriteWireMs, WriteWireMs);
     std::printf("  goal per change:            %.2f ms (one write %.3f ms + one Monitor read %.3f ms on the wire)\n",
                 WriteWireMs + MonitorReadWireMs, WriteWireMs, MonitorReadWireMs);
     std::printf(

@@ -37,6 +37,7 @@ constexpr double SingleWriteMs = 2.196;        // function 6: 8 + 8 bytes and tw
 constexpr double DoubleWriteMs = 2.674;        // function 16 with two words: 13 + 8 bytes
 constexpr double SingleWritesLimitMs = 164.7;  // 75 single writes
 constexpr double Goal = 1.25;
+constexpr double PolledGoal = 1.3;  // the Monitor poll waits while the upload's writes run
 
 struct Figures {
     double min = 0, median = 0, max = 0;
@@ -173,6 +174,9 @@ int main(int argc, char** argv)
     const bool met = q.median <= SingleWritesLimitMs * Goal;
     std::printf("goal: idle median within %.0f %% of %.1f ms (%.1f ms): %s\n", (Goal - 1) * 100, SingleWritesLimitMs,
                 SingleWritesLimitMs * Goal, met ? "met" : "NOT met");
+    const double polledMedian = Summarise(polled).median;
+    std::printf("goal: polled median at most %.1f times the %.1f ms of its writes (%.1f ms): %s\n", PolledGoal, wireMs,
+                wireMs * PolledGoal, polledMedian <= wireMs * PolledGoal ? "met" : "NOT met");
 
     comm->PostStop();
     comm->WaitForEnd();

@@ -86,6 +86,56 @@ TEST_F(ScanTest, FirstPortAnsweringTheSignatureWins)
     EXPECT_EQ(DriveAt(4).RequestCount(), 0u);
 }
 
+// On a busy machine a drive may answer its signature read after the scan's
+// wait. The answer is not lost with the port, and the drive is asked again
+// only once the late answer is out of the way, so nothing later is taken for
+// it: the link reads fresh Monitor data at once.
+TEST_F(ScanTest, ALateSignatureAnswerFindsTheDriveAndIsNotTakenForALaterAnswer)
+{
+    ASSERT_NE(AddDrive(1), nullptr);
+    ASSERT_NE(AddDrive(2, Silent()), nullptr);
+    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
+
+    ASSERT_TRUE(StartConnected());
+
+    EXPECT_EQ(comm->PortNumber(), 1);
+    EXPECT_EQ(comm->RawRegisters[0], DriveSignatureWord);
+    EXPECT_EQ(DriveAt(1).RequestCount(), 3u);  // the late probe, the marker, the signature read again
+    ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
+    EXPECT_EQ(comm->RawRegisters[sim::DriveSimulator::SequenceTagRegister],
+              DriveAt(1).Register(sim::DriveSimulator::SequenceTagRegister));
+    EXPECT_TRUE(PortIsFree(PortPath(2)));
+    EXPECT_EQ(owner.notifications, std::vector<bool>{true});
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+TEST_F(ScanTest, ALateAnswerOfAnotherDeviceIsNotTakenForTheDrive)
+{
+    ASSERT_NE(AddDrive(1, WithSignature(0x4321)), nullptr);
+    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
+
+    StartThread();
+    ASSERT_TRUE(WaitForThreadEnd());
+
+    EXPECT_EQ(owner.notifications, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(PortIsFree(PortPath(1)));
+}
+
+// A port still silent does not hold up a drive that answers at once on a
+// later port; its answer, should it still come, goes with the closed port.
+TEST_F(ScanTest, ADriveAnsweringAtOnceIsTakenOverAnEarlierPortThatHasNotAnsweredYet)
+{
+    ASSERT_NE(AddDrive(1), nullptr);
+    ASSERT_NE(AddDrive(2), nullptr);
+    DriveAt(1).InjectLateReply(1500);
+
+    ASSERT_TRUE(StartConnected());
+
+    EXPECT_EQ(comm->PortNumber(), 2);
+    EXPECT_TRUE(PortIsFree(PortPath(1)));
+    ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
+}
+
 TEST_F(ScanTest, ScanStopBeforeTheFirstPortTriesNothing)
 {
     ASSERT_NE(AddDrive(1), nullptr);

@@ -9,7 +9,9 @@
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/SimulatedDriveTest.h"
+#include "tests/support/WaitUntil.h"
 #include "windowkit/EditColours.h"
+#include "windowkit/WriteBurst.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -21,6 +23,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -228,6 +232,43 @@ TEST_F(PidTuningWindowTest, EverySliderAtItsTopShowsAndWritesItsLargestGain)
         EXPECT_EQ(Edit(top.edit)->text(), QString::fromLatin1(top.shown)) << top.slider;
         EXPECT_EQ(WritesOf(Drive()), top.writes) << top.slider;
     }
+}
+
+// Tuning while the Monitor is polled: the writes of a drag run back to back,
+// with the GUI's events served between position changes as in a real drag
+// (the poll's next read would start in each of those gaps), and the poll
+// resumes once the slider rests.
+TEST_F(PidTuningWindowTest, ADragWritesWithNoMonitorReadBetweenAndThePollResumesWhenItRests)
+{
+    TfrmPIDTuning& pid = Open();
+    ASSERT_TRUE(host.StartMonitorPoll());
+    ASSERT_TRUE(WaitUntil([&] { return host.Polls() >= 3; }));
+    TSelectionSlider* slider = Slider("tbPosKp");
+    slider->setValue(-3000);  // room for ten steps up
+    Drive().ClearRequests();
+
+    for (int i = 0; i < 10; ++i) {
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QApplication::processEvents();  // the poll's hand-off runs here
+    }
+    const int pollsAfterDrag = host.Polls();
+    ASSERT_TRUE(WaitUntil([&] { return host.Polls() >= pollsAfterDrag + 3; }));
+
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    const auto isWrite = [](const sim::RequestRecord& r) { return r.function == 6 && r.reg == 2606; };
+    const auto isMonitorRead = [](const sim::RequestRecord& r) { return r.function == 3 && r.reg == 1000; };
+    const auto first = std::find_if(requests.begin(), requests.end(), isWrite);
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(std::count_if(first, last, isWrite), 10);
+    // None, unless a slow machine stretched the drag: then a read may come in
+    // after every slice (two when it lands in a gap).
+    const auto span = (last - 1)->when - first->when;
+    const auto allowed = 2 * (span / TBatchSlices::DefaultSlice);
+    EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
+    EXPECT_GE(std::count_if(last, requests.end(), isMonitorRead), 3);
+    EXPECT_FALSE(pid.IsClosed());
+    EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
 TEST_F(PidTuningWindowTest, StiffnessSliderOnlyShows)

@@ -1,5 +1,6 @@
 // Uploads through the real window, worker and communication thread into a
 // simulated drive, and what the window reports.
+#include "comm/BatchSlices.h"
 #include "params/Frmhconfigload.h"
 #include "tests/params/DriveHarness.h"
 #include "tests/params/QtPrinting.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QtTest/QTest>
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +92,36 @@ TEST_F(UploadWindow, CleanUploadWritesEveryRegisterAndClosesByItself)
     EXPECT_TRUE(upload.close.isEnabled());
     EXPECT_EQ(WrittenRegisters(Drive()), order);
     ExpectDistinctiveValuesIn(order);
+}
+
+// Uploads run while the main window polls the Monitor group: the writes go
+// back to back, with no Monitor read in the gaps where the worker hands its
+// steps to the window, and the poll goes on once the upload is done.
+TEST_F(UploadWindow, WhileTheMonitorIsPolledTheWritesRunWithNoReadBetweenThem)
+{
+    ASSERT_TRUE(link.polling.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return link.polling.polls >= 3; }));
+    Drive().ClearRequests();
+
+    ASSERT_TRUE(upload.Run(File("clean.xml"), comm));
+    const int pollsAfterUpload = link.polling.polls;
+    ASSERT_TRUE(WaitUntil([&] { return link.polling.polls >= pollsAfterUpload + 3; }));
+
+    EXPECT_FALSE(upload.stayedOpen);
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    const auto isWrite = [](const sim::RequestRecord& r) { return r.function == 6 || r.function == 16; };
+    const auto isMonitorRead = [](const sim::RequestRecord& r) {
+        return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
+    };
+    const auto first = std::find_if(requests.begin(), requests.end(), isWrite);
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(std::count_if(first, last, isWrite), 75);
+    // None, unless a slow machine stretched the upload: then a read may come
+    // in after every slice (two when it lands in a gap).
+    const auto allowed = 2 * (((last - 1)->when - first->when) / TBatchSlices::DefaultSlice);
+    EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
 }
 
 TEST_F(UploadWindow, ShowsTheStepBeingSetWhileTheWorkerWaits)

@@ -1,0 +1,26 @@
+// A transfer batch held across a long run of synchronous transfers (an
+// upload, a slider drag) and let go for one transfer after every slice, so
+// the Monitor poll gets one read in after it: the live values (the drive
+// status the upload checks, the values watched while a gain is tuned) stay
+// fresh to a slice, while the transfers in between still run back to back.
+#pragma once
+
+#include "comm/Thmodcomm.h"
+
+#include <chrono>
+#include <optional>
+
+class TBatchSlices {
+public:
+    static constexpr std::chrono::milliseconds DefaultSlice{250};
+
+    explicit TBatchSlices(TThModComm& comm, std::chrono::milliseconds slice = DefaultSlice);
+
+    void BeforeTransfer();  // call before each transfer of the run
+
+private:
+    TThModComm& comm;
+    const std::chrono::milliseconds slice;
+    std::optional<TThModComm::TransferBatch> batch;
+    std::chrono::steady_clock::time_point opened;
+};

@@ -1,0 +1,108 @@
+#include "comm/LinkGate.h"
+
+bool TLinkGate::Acquire(Caller caller, std::chrono::milliseconds wait)
+{
+    return caller == Caller::Transfer ? AcquireAsTransfer(wait) : AcquireAsQueuedRead(wait);
+}
+
+void TLinkGate::Acquire()
+{
+    std::unique_lock lock(mutex);
+    ++transfersWaiting;
+    changed.wait(lock, [this] { return !held; });
+    --transfersWaiting;
+    held = true;
+    changed.notify_all();
+}
+
+bool TLinkGate::AcquireAsTransfer(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex);
+    const Clock::time_point deadline = Clock::now() + wait;
+    ++transfersWaiting;
+    changed.notify_all();  // a queued read waiting for the link gives way from now on
+    const bool free = changed.wait_until(lock, deadline, [this] { return !held && !readsTurn; });
+    --transfersWaiting;
+    if (free)
+        held = true;
+    changed.notify_all();
+    return free;
+}
+
+bool TLinkGate::AcquireAsQueuedRead(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex);
+    ++readsWaiting;
+    const bool got = WaitAsQueuedRead(lock, wait);
+    --readsWaiting;
+    return got;
+}
+
+bool TLinkGate::WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait)
+{
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point giveWayEnd = start + MaxGiveWay;
+    Clock::duration givenWay{0};  // the access wait is pushed on by this
+    Clock::time_point lastLook = start;
+    bool gaveWay = false;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (gaveWay)
+            givenWay += now - lastLook;
+        lastLook = now;
+        const bool othersFirst = !givingWayEnded && (transfersWaiting > 0 || batches > 0);
+        gaveWay = othersFirst && now < giveWayEnd;
+        readsTurn = othersFirst && !gaveWay;
+        if (!gaveWay && !held) {
+            held = true;
+            readsTurn = false;
+            return true;
+        }
+        const Clock::time_point accessDeadline = start + wait + givenWay;
+        if (!gaveWay && now >= accessDeadline) {
+            readsTurn = false;
+            changed.notify_all();
+            return false;
+        }
+        changed.wait_until(lock, gaveWay ? giveWayEnd : accessDeadline);
+    }
+}
+
+void TLinkGate::EndGivingWay()
+{
+    {
+        std::lock_guard lock(mutex);
+        givingWayEnded = true;
+    }
+    changed.notify_all();
+}
+
+int TLinkGate::Waiting(Caller caller) const
+{
+    std::lock_guard lock(mutex);
+    return caller == Caller::Transfer ? transfersWaiting : readsWaiting;
+}
+
+void TLinkGate::Release()
+{
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+    }
+    changed.notify_all();
+}
+
+void TLinkGate::BeginBatch()
+{
+    std::lock_guard lock(mutex);
+    ++batches;
+}
+
+void TLinkGate::EndBatch()
+{
+    {
+        std::lock_guard lock(mutex);
+        --batches;
+    }
+    changed.notify_all();
+}

@@ -1,0 +1,47 @@
+// The access mutex of the link, with turns. A synchronous transfer (a
+// window's or the upload worker's read or write) that waits for the link goes
+// before a queued read waiting at the same time, and while a transfer batch is
+// open queued reads stay off the link altogether, so the gaps between a
+// caller's transfers are not filled with Monitor reads. A queued read gives
+// way for at most MaxGiveWay; then it has the next turn.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class TLinkGate {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Caller { Transfer, QueuedRead };
+    static constexpr std::chrono::milliseconds MaxGiveWay{2000};
+
+    // Waits at most `wait` for the link. A queued read's wait does not count
+    // the time it gives way, so a stuck holder fails it after `wait` as ever.
+    bool Acquire(Caller caller, std::chrono::milliseconds wait);
+    void Acquire();  // no time limit
+    void Release();
+
+    void BeginBatch();
+    void EndBatch();
+    // From now on queued reads give way to nobody: the thread is ending, and
+    // a batch must not hold up its last read.
+    void EndGivingWay();
+
+    // Callers now waiting for the link.
+    int Waiting(Caller caller) const;
+
+private:
+    bool AcquireAsTransfer(std::chrono::milliseconds wait);
+    bool AcquireAsQueuedRead(std::chrono::milliseconds wait);
+    bool WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    int transfersWaiting = 0;
+    int readsWaiting = 0;
+    int batches = 0;
+    bool readsTurn = false;  // a waiting queued read has given way long enough
+    bool givingWayEnded = false;
+};

@@ -1,0 +1,239 @@
+// Synchronous transfers go before the Monitor poll: a waiting write before
+// the next queued read, a transfer batch with no read between its writes, a
+// batch that has held the poll off long enough lets one read through, and a
+// read held off completes afterwards with fresh data.
+#include "comm/BatchSlices.h"
+#include "core/GuiThreadCall.h"
+#include "tests/comm/CommThreadTest.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t WrittenRegister = 2102;
+
+class InspectableComm : public TThModComm {
+public:
+    using TThModComm::LinkAccess;
+    using TThModComm::LinkGate;
+    using TThModComm::TThModComm;
+};
+
+// Runs `body` on a thread of its own while the GUI thread serves hand-offs.
+class Worker {
+public:
+    explicit Worker(std::function<void()> body)
+        : thread([this, body = std::move(body)] {
+              body();
+              done = true;
+          })
+    {}
+    ~Worker() { thread.join(); }
+    bool Finish(int timeoutMs = 20000)
+    {
+        return WaitUntil([this] { return done.load(); }, timeoutMs);
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+bool IsMonitorRead(const sim::RequestRecord& r)
+{
+    return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
+}
+
+bool IsWrite(const sim::RequestRecord& r)
+{
+    return r.function == 6 && r.reg == WrittenRegister;
+}
+
+class WritesFirstTest : public CommThreadTest {
+protected:
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override
+    {
+        sim::DriveSimulatorOptions options;
+        options.wireTiming = true;  // a Monitor read takes its 11 ms, as on the line
+        return options;
+    }
+
+    bool StartInspectable()
+    {
+        inspectable = std::make_shared<InspectableComm>(&owner, TThModComm::DefaultBaudRate);
+        comm = inspectable;
+        comm->start();
+        return WaitUntil([&] { return !owner.notifications.empty(); }) && comm->IsConnected();
+    }
+
+    bool Write(std::uint16_t value)
+    {
+        comm->WriteBuffer[WrittenRegister].UValue = value;
+        return comm->WriteRegister(WrittenRegister);
+    }
+
+    // The upload worker's way: a write, then a step shown on the GUI thread.
+    bool WriteThenHandOff(std::uint16_t value)
+    {
+        const bool written = Write(value);
+        RunOnGuiThread([] {});
+        return written;
+    }
+
+    std::shared_ptr<InspectableComm> inspectable;
+};
+
+TEST_F(WritesFirstTest, AWriteWaitingForTheLinkGoesBeforeTheNextQueuedRead)
+{
+    ASSERT_TRUE(StartInspectable());
+    auto holder = std::make_unique<InspectableComm::LinkAccess>(*inspectable);
+    ASSERT_TRUE(holder->Owned());
+    poller.running = false;
+    ASSERT_TRUE(poller.Start(*comm));
+    const TLinkGate& gate = inspectable->LinkGate();
+    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(TLinkGate::Caller::QueuedRead) == 1; }));
+    Drive().ClearRequests();
+    bool written = false;
+    Worker writer([&] { written = Write(48); });
+    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(TLinkGate::Caller::Transfer) == 1; }));
+
+    holder.reset();
+
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls == 1; }));
+    EXPECT_TRUE(written);
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(IsWrite(requests[0]));
+    EXPECT_TRUE(IsMonitorRead(requests[1]));
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+// Between two writes the worker hands a step to the GUI thread; without the
+// batch the poll's next read starts in that gap every time.
+TEST_F(WritesFirstTest, ABatchOfTwentyWritesHasNoMonitorReadBetweenThemAndThePollGoesOnAfterwards)
+{
+    ASSERT_TRUE(StartConnected());
+    ASSERT_TRUE(poller.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls >= 3; }));
+    Drive().ClearRequests();
+    int written = 0;
+
+    Worker upload([&] {
+        const TThModComm::TransferBatch batch(*comm);
+        for (int i = 0; i < 20; ++i)
+            written += WriteThenHandOff(static_cast<std::uint16_t>(40 + i)) ? 1 : 0;
+    });
+    ASSERT_TRUE(upload.Finish());
+    const int pollsAfterBatch = poller.polls;
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls >= pollsAfterBatch + 3; }));
+
+    EXPECT_EQ(written, 20);
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    const auto first = std::find_if(requests.begin(), requests.end(), IsWrite);
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), IsWrite).base();
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(std::count_if(first, last, IsWrite), 20);
+    EXPECT_EQ(std::count_if(first, last, IsMonitorRead), 0);
+    EXPECT_GE(std::count_if(last, requests.end(), IsMonitorRead), 3);
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+struct LongRunCase {
+    const char* name;
+    bool sliced;                      // TBatchSlices, as the upload and a slider drag hold it
+    std::chrono::milliseconds limit;  // how long the poll is held off at a time
+};
+
+void PrintTo(const LongRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LongRunTest : public WritesFirstTest, public ::testing::WithParamInterface<LongRunCase> {};
+
+// Writes that go on for longer than the poll may be held off: the poll gets
+// one read through now and then, not one between every two writes.
+TEST_P(LongRunTest, LetsAMonitorReadThroughOncePerLimit)
+{
+    const LongRunCase& c = GetParam();
+    ASSERT_TRUE(StartConnected());
+    ASSERT_TRUE(poller.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls >= 3; }));
+    const auto runLength = c.limit * 27 / 20;
+    Clock::time_point runStart;
+    int writes = 0;
+    bool allWritten = true;
+
+    Worker window([&] {
+        std::optional<TThModComm::TransferBatch> batch;
+        std::optional<TBatchSlices> slices;
+        if (c.sliced)
+            slices.emplace(*comm);
+        else
+            batch.emplace(*comm);
+        runStart = Clock::now();
+        Drive().ClearRequests();
+        for (; Clock::now() - runStart < runLength; ++writes) {
+            if (slices)
+                slices->BeforeTransfer();
+            allWritten = WriteThenHandOff(static_cast<std::uint16_t>(40 + writes % 20)) && allWritten;
+        }
+    });
+    ASSERT_TRUE(window.Finish());
+
+    EXPECT_TRUE(allWritten);
+    EXPECT_GT(writes, 10);
+    std::vector<sim::RequestRecord> requests = Drive().Requests();
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), IsWrite).base();
+    requests.erase(last, requests.end());
+    // The read in flight when the run began may come first.
+    const auto firstWrite = std::find_if(requests.begin(), requests.end(), IsWrite);
+    ASSERT_NE(firstWrite, requests.end());
+    EXPECT_LE(firstWrite - requests.begin(), 1);
+    std::vector<Clock::duration> readsAt;
+    for (auto r = firstWrite; r != requests.end(); ++r) {
+        if (IsMonitorRead(*r))
+            readsAt.push_back(r->when - runStart);
+    }
+    ASSERT_FALSE(readsAt.empty());
+    EXPECT_LE(readsAt.size(), 2u);
+    EXPECT_GE(readsAt.front(), c.limit - 50ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongRunTest,
+                         ::testing::Values(LongRunCase{"Batch", false, TLinkGate::MaxGiveWay},
+                                           LongRunCase{"Slices", true, TBatchSlices::DefaultSlice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WritesFirstTest, AQueuedReadHeldOffByABatchCompletesAfterwardsWithFreshData)
+{
+    ASSERT_TRUE(StartInspectable());
+    const TLinkGate& gate = inspectable->LinkGate();
+    auto batch = std::make_unique<TThModComm::TransferBatch>(*comm);
+    poller.running = false;
+    ASSERT_TRUE(poller.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(TLinkGate::Caller::QueuedRead) == 1; }));
+    Drive().SetRegister(RegFirmwareVersion, 4321);  // changes while the read waits
+    ASSERT_TRUE(Write(52));
+
+    batch.reset();
+
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls == 1; }));
+    EXPECT_EQ(comm->RegisterImage[RegFirmwareVersion].UValue, 4321u);
+    EXPECT_EQ(comm->RawRegisters[sim::DriveSimulator::SequenceTagRegister],
+              Drive().Register(sim::DriveSimulator::SequenceTagRegister));
+    EXPECT_TRUE(comm->IsConnected());
+    EXPECT_FALSE(comm->IsTerminated());
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+}  // namespace
