@@ -33,7 +33,12 @@ void WriteFile(const QString& fileName, const QByteArray& text)
 bool SaveParameters(TThModComm& comm, const QString& fileName, const QLocale& locale)
 {
     const QDateTime moment = QDateTime::currentDateTime();
-    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
+    // The file names the firmware the Monitor poll brings; a save right after
+    // connecting, before the first poll has been decoded, reads it itself.
+    const bool firmwareKnown = comm.RegisterImage[RegFirmwareVersion].UValue != 0;
+    static_assert(GroupMonitor + 1 == RegisterMap::FirstConfigGroup);
+    for (int group = firmwareKnown ? RegisterMap::FirstConfigGroup : GroupMonitor;
+         group <= RegisterMap::LastConfigGroup; ++group) {
         switch (comm.ReadGroupWithResult(group)) {
         case GroupReadResult::Read:
             continue;

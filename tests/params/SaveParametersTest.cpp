@@ -69,6 +69,16 @@ TEST_F(SaveParametersToFile, WritesTheDrivesValuesAndSaysSo)
     EXPECT_EQ(value("Config-Motor", "Torquecompensationphaseshift"), QLatin1String("-45"));
 }
 
+// Right after connecting the Monitor poll may not have brought the firmware
+// version yet: the file must still name the drive's.
+TEST_F(SaveParametersToFile, FirmwareVersionIsTheDrivesBeforeTheFirstPoll)
+{
+    comm->RegisterImage[RegFirmwareVersion].UValue = 0;
+    ASSERT_TRUE(SaveParameters(*comm, path, QLocale::c()));
+    EXPECT_TRUE(Contents(path).startsWith("<Dizudi_RIDAroviParams Firmware_Version=\"" +
+                                          QByteArray::number(Drive().Register(RegFirmwareVersion)) + "\""));
+}
+
 struct FailedReadCase {
     const char* name;
     std::function<void(sim::DriveSimulator&, TThModComm&)> breakRead;
