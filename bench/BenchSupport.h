@@ -2,10 +2,14 @@
 // running the event loop the way the program does.
 #pragma once
 
+#include "tests/support/SimulatedPorts.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // The value below which `fraction` of the values lie (nearest rank); 0 for none.
@@ -25,4 +29,17 @@ inline void RunEventLoop(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A drive with real 115200 baud timing behind port 1 of `ports`; nullptr,
+// with the reason on stderr, when it cannot start.
+inline sim::DriveSimulator* StartWireTimedDrive(SimulatedPorts& ports)
+{
+    sim::DriveSimulatorOptions options;
+    options.wireTiming = true;
+    std::string error;
+    sim::DriveSimulator* drive = ports.AddDrive(1, options, &error);
+    if (drive == nullptr)
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    return drive;
 }

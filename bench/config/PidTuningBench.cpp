@@ -117,14 +117,10 @@ int main(int argc, char** argv)
         return 1;
     }
     SimulatedPorts ports(workDir.path());
-    sim::DriveSimulatorOptions options;
-    options.wireTiming = true;
-    std::string error;
-    if (ports.AddDrive(1, options, &error) == nullptr) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    sim::DriveSimulator* started = StartWireTimedDrive(ports);
+    if (started == nullptr)
         return 1;
-    }
-    sim::DriveSimulator& drive = ports.At(1);
+    sim::DriveSimulator& drive = *started;
     drive.SetServoOn(true);  // tuned live
 
     TMainForm form;

@@ -9,6 +9,7 @@
 // window never shown (the worker's hand-offs without painting), the writes
 // made straight from one thread (the link alone), and the upload while the
 // Monitor group is polled back to back as the main window does.
+#include "bench/BenchSupport.h"
 #include "comm/Thmodcomm.h"
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
@@ -111,14 +112,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     SimulatedPorts ports(dir.path());
-    sim::DriveSimulatorOptions options;
-    options.wireTiming = true;
-    std::string error;
-    sim::DriveSimulator* drive = ports.AddDrive(1, options, &error);
-    if (drive == nullptr) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    sim::DriveSimulator* drive = StartWireTimedDrive(ports);
+    if (drive == nullptr)
         return 1;
-    }
     RecordingOwner owner;
     auto comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
     comm->start();

@@ -372,14 +372,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     RecordingPrompts prompts;  // the tool's boxes are counted, not shown
     SimulatedPorts ports(dir.path());
-    sim::DriveSimulatorOptions options;
-    options.wireTiming = true;
-    std::string error;
-    sim::DriveSimulator* drive = ports.AddDrive(1, options, &error);
-    if (drive == nullptr) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    sim::DriveSimulator* drive = StartWireTimedDrive(ports);
+    if (drive == nullptr)
         return 1;
-    }
     Soak soak(*drive, dir.path(), seed);
 
     std::atomic<bool> running{true};
