@@ -4,7 +4,9 @@
 
 #include "tests/support/SimulatedPorts.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,4 +44,22 @@ inline sim::DriveSimulator* StartWireTimedDrive(SimulatedPorts& ports)
     if (drive == nullptr)
         std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return drive;
+}
+
+// Benchmarks run without a display unless the caller names a platform;
+// before the application object is made.
+inline void UseOffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Makes `dir` the working directory, where the tool keeps its settings;
+// false, said on stderr, when it cannot.
+inline bool WorkIn(const QTemporaryDir& dir)
+{
+    if (dir.isValid() && QDir::setCurrent(dir.path()))
+        return true;
+    std::fprintf(stderr, "no working directory\n");
+    return false;
 }

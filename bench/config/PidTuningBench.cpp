@@ -106,16 +106,13 @@ void Report(const char* title, const Run& run)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const int changes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
     QTemporaryDir workDir;
-    if (!workDir.isValid() || !QDir::setCurrent(workDir.path())) {
-        std::fprintf(stderr, "no working directory\n");
+    if (!WorkIn(workDir))
         return 1;
-    }
     SimulatedPorts ports(workDir.path());
     sim::DriveSimulator* started = StartWireTimedDrive(ports);
     if (started == nullptr)

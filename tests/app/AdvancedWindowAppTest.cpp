@@ -35,15 +35,8 @@ TEST_F(AdvancedWindowAppTest, OpensOnceWhileOnlineAndClosesWhenTheLinkIsLost)
 
 TEST_F(AdvancedWindowAppTest, OpenedAfterTheLinkWasLostClosesAtOnce)
 {
-    ASSERT_TRUE(StartOnline());
-    QAction* show = Action("ShowAdvanced");
-    ASSERT_TRUE(WaitUntil([&] { return show->isEnabled(); }, 2000));
-    // The actions are enabled by a 500 ms monitor: stopped, the action
-    // stays enabled after the link has gone.
-    mainForm->findChild<QTimer*>(QStringLiteral("tmrConnMonitor"))->stop();
-    Drive().Unplug();
-    ASSERT_TRUE(WaitForState(Offline));
-    ASSERT_TRUE(show->isEnabled());
+    QAction* show = ActionStillEnabledAfterLinkLoss("ShowAdvanced");
+    ASSERT_NE(show, nullptr);
     show->trigger();
     EXPECT_EQ(mainForm->ToolWindow("ShowAdvanced"), nullptr);
     EXPECT_TRUE(mainForm->MdiArea()->subWindowList().isEmpty());

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -66,6 +67,23 @@ protected:
     bool WaitForStatus(const QString& text, int timeoutMs = ConnectWaitMs)
     {
         return WaitUntil([&] { return StatusText() == text; }, timeoutMs);
+    }
+
+    // Online, then the link lost while the Show action `name` is still
+    // enabled: the connection monitor enables actions only every 500 ms, so
+    // a user can still pick one for a moment after the link has gone.
+    QAction* ActionStillEnabledAfterLinkLoss(const char* name)
+    {
+        if (!StartOnline())
+            return nullptr;
+        QAction* show = Action(name);
+        if (!WaitUntil([&] { return show->isEnabled(); }, 2000))
+            return nullptr;
+        mainForm->findChild<QTimer*>(QStringLiteral("tmrConnMonitor"))->stop();
+        Drive().Unplug();
+        if (!WaitForState(Offline) || !show->isEnabled())
+            return nullptr;
+        return show;
     }
 
     // Closes a child window the way the user does: through its frame.

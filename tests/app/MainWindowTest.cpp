@@ -247,15 +247,8 @@ TEST_F(MainWindowTest, ThreeMonitorsAtMostAndFreedSlotsAreReused)
 
 TEST_F(MainWindowTest, MonitorOpenedAfterTheLinkWasLostClosesAtOnce)
 {
-    ASSERT_TRUE(StartOnline());
-    QAction* show = Action("ShowMonitor");
-    ASSERT_TRUE(WaitUntil([&] { return show->isEnabled(); }, 2000));
-    // The connection monitor enables the actions only every 500 ms: the
-    // action is still enabled for a moment after the link has gone.
-    mainForm->findChild<QTimer*>(QStringLiteral("tmrConnMonitor"))->stop();
-    Drive().Unplug();
-    ASSERT_TRUE(WaitForState(Offline));
-    ASSERT_TRUE(show->isEnabled());
+    QAction* show = ActionStillEnabledAfterLinkLoss("ShowMonitor");
+    ASSERT_NE(show, nullptr);
     show->trigger();
     EXPECT_EQ(mainForm->MonitorCount(), 0u);
     EXPECT_EQ(mainForm->Monitor(0), nullptr);
