@@ -26,8 +26,9 @@ TWorker::~TWorker() = default;
 template <typename Method>
 void TWorker::HandOff(Method method)
 {
-    if (Form != nullptr)
-        RunOnGuiThread([this, method] { (Form->*method)(); });
+    TfrmCfgLoad* const form = Form;
+    if (form != nullptr)
+        RunOnGuiThread([form, method] { (form->*method)(); });
 }
 
 std::uint32_t TWorker::ImageValue(std::uint16_t reg) const

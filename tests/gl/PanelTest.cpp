@@ -80,6 +80,16 @@ protected:
         return lit;
     }
 
+    static int WhitePixels(const QImage& image)
+    {
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                white += (image.pixel(x, y) & 0xffffff) == 0xffffff ? 1 : 0;
+        }
+        return white;
+    }
+
     // Frames with `text` printed in white at (10, 30).
     QImage PrintedFrame(const QString& text)
     {
@@ -234,12 +244,15 @@ TEST_F(PanelTest, ManualSwapShowsTheFrameWhenTheOwnerSwaps)
         if (swap)
             sender.SwapBuffers();
     };
+    // Before the first swap the panel paints nothing (it never erases its
+    // background), so what a grab holds then is undefined: only the white
+    // frame must not be there yet.
     panel->repaint();
-    EXPECT_EQ(LitPixels(panel->grab().toImage()), 0);
+    EXPECT_EQ(WhitePixels(panel->grab().toImage()), 0);
     swap = true;
     panel->repaint();
     const QImage shown = panel->grab().toImage();
-    EXPECT_EQ(LitPixels(shown), shown.width() * shown.height());
+    EXPECT_EQ(WhitePixels(shown), shown.width() * shown.height());
 }
 
 }  // namespace
