@@ -317,6 +317,10 @@ void Soak::Run(int seconds)
     faults.start(100);
     while (clock.elapsed() < seconds * 1000LL) {
         ++heartbeat;
+        // The drive's logs grow with every request; kept short, the memory
+        // figures are the tool's.
+        drive.ClearWrites();
+        drive.ClearRequests();
         if (!comm || comm->IsTerminated() || !comm->IsConnected()) {
             Disconnect();
             drive.ClearFaults();
