@@ -63,3 +63,24 @@ inline bool WorkIn(const QTemporaryDir& dir)
     std::fprintf(stderr, "no working directory\n");
     return false;
 }
+
+// What a benchmark against one drive starts with: a temporary working
+// directory, made current because the tool keeps its settings there, and a
+// drive with real 115200 baud timing behind port 1.
+class WireTimedBench {
+public:
+    WireTimedBench() : ports(workDir.path())
+    {
+        if (WorkIn(workDir))
+            drive = StartWireTimedDrive(ports);
+    }
+
+    // The drive; nullptr, said on stderr, when the directory or the drive could not be made.
+    sim::DriveSimulator* Drive() const { return drive; }
+    QString Directory() const { return workDir.path(); }
+
+private:
+    QTemporaryDir workDir;
+    SimulatedPorts ports;
+    sim::DriveSimulator* drive = nullptr;
+};

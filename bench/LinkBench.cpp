@@ -3,6 +3,8 @@
 // time the port scan takes to find a drive or to give up.
 //
 // Usage: ridarovi-bench-link [SECONDS]   (polling time per figure, default 5)
+#include "bench/BenchSupport.h"
+#include "bench/WireTime.h"
 #include "comm/Thmodcomm.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/SimulatedPorts.h"
@@ -27,17 +29,7 @@
 
 namespace {
 
-// Bytes of one Monitor read at 115200 baud 8E1 with two 3.5-character gaps.
-constexpr double CharSeconds = 11.0 / 115200.0;
-constexpr double MonitorWireSeconds = (8 + 99 + 7) * CharSeconds;
-constexpr double WireLimitPerSecond = 1.0 / MonitorWireSeconds;
-
-void RunEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+constexpr double WireLimitPerSecond = Wire::MonitorPollsPerSecond;
 
 double ProcessCpuSeconds()
 {
@@ -101,14 +93,14 @@ PollFigures MeasurePolling(const QString& directory, bool wireTiming, double sec
     if (WaitUntil([&] { return !owner.notifications.empty(); }, 10000) && owner.notifications.front()) {
         MonitorPoller poller;
         poller.Start(*comm);
-        RunEventsFor(500);  // settle before measuring
+        RunEventLoop(500);  // settle before measuring
         const double cpuBefore = ProcessCpuSeconds();
         const int pollsBefore = poller.polls;
         for (int window = 0; window < PollWindows; ++window) {
             const int windowStart = poller.polls;
             QElapsedTimer clock;
             clock.start();
-            RunEventsFor(static_cast<int>(seconds * 1000 / PollWindows));
+            RunEventLoop(static_cast<int>(seconds * 1000 / PollWindows));
             figures.rates.push_back((poller.polls - windowStart) / (clock.nsecsElapsed() / 1e9));
         }
         figures.polls = poller.polls - pollsBefore;

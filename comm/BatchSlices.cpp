@@ -5,14 +5,13 @@ TBatchSlices::TBatchSlices(TThModComm& comm, std::chrono::milliseconds slice) : 
 void TBatchSlices::BeforeTransfer()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (batch && now - opened >= slice) {
-        // This transfer goes alone; a waiting Monitor read gets in after it,
-        // and the next transfer opens the next slice.
-        batch.reset();
-        return;
-    }
     if (!batch) {
         batch.emplace(comm);
+        opened = now;
+    } else if (now - opened >= slice) {
+        // The Monitor read waiting now goes before this transfer, however
+        // late its thread wakes up; then the next slice begins.
+        batch->LetWaitingReadThrough();
         opened = now;
     }
 }

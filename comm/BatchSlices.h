@@ -1,8 +1,8 @@
 // A transfer batch held across a long run of synchronous transfers (an
-// upload, a slider drag) and let go for one transfer after every slice, so
-// the Monitor poll gets one read in after it: the live values (the drive
-// status the upload checks, the values watched while a gain is tuned) stay
-// fresh to a slice, while the transfers in between still run back to back.
+// upload, a slider drag) that lets the waiting Monitor read through after
+// every slice: the live values (the drive status the upload checks, the
+// values watched while a gain is tuned) stay fresh to a slice, while the
+// transfers in between still run back to back.
 #pragma once
 
 #include "comm/Thmodcomm.h"

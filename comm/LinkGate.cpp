@@ -21,7 +21,7 @@ bool TLinkGate::AcquireAsTransfer(std::chrono::milliseconds wait)
     const Clock::time_point deadline = Clock::now() + wait;
     ++transfersWaiting;
     changed.notify_all();  // a queued read waiting for the link gives way from now on
-    const bool free = changed.wait_until(lock, deadline, [this] { return !held && !readsTurn; });
+    const bool free = changed.wait_until(lock, deadline, [this] { return !held && !readsTurn && !readTurnGiven; });
     --transfersWaiting;
     if (free)
         held = true;
@@ -50,17 +50,19 @@ bool TLinkGate::WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono
         if (gaveWay)
             givenWay += now - lastLook;
         lastLook = now;
-        const bool othersFirst = !givingWayEnded && (transfersWaiting > 0 || batches > 0);
+        const bool othersFirst = !givingWayEnded && !readTurnGiven && (transfersWaiting > 0 || batches > 0);
         gaveWay = othersFirst && now < giveWayEnd;
         readsTurn = othersFirst && !gaveWay;
         if (!gaveWay && !held) {
             held = true;
             readsTurn = false;
+            readTurnGiven = false;
             return true;
         }
         const Clock::time_point accessDeadline = start + wait + givenWay;
         if (!gaveWay && now >= accessDeadline) {
             readsTurn = false;
+            readTurnGiven = false;
             changed.notify_all();
             return false;
         }
@@ -96,6 +98,15 @@ void TLinkGate::BeginBatch()
 {
     std::lock_guard lock(mutex);
     ++batches;
+}
+
+void TLinkGate::GiveWaitingReadTheNextTurn()
+{
+    {
+        std::lock_guard lock(mutex);
+        readTurnGiven = readsWaiting > 0;
+    }
+    changed.notify_all();
 }
 
 void TLinkGate::EndBatch()

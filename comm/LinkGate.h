@@ -24,6 +24,9 @@ public:
 
     void BeginBatch();
     void EndBatch();
+    // A queued read waiting now takes the link before any transfer does,
+    // batch or not; nothing happens when none is waiting.
+    void GiveWaitingReadTheNextTurn();
     // From now on queued reads give way to nobody: the thread is ending, and
     // a batch must not hold up its last read.
     void EndGivingWay();
@@ -43,5 +46,6 @@ private:
     int readsWaiting = 0;
     int batches = 0;
     bool readsTurn = false;  // a waiting queued read has given way long enough
+    bool readTurnGiven = false;  // by GiveWaitingReadTheNextTurn, until a read takes the link
     bool givingWayEnded = false;
 };

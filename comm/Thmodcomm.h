@@ -81,6 +81,8 @@ public:
     public:
         explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }
         ~TransferBatch() { comm.linkGate.EndBatch(); }
+        // The queued read waiting now goes before the batch's next transfer.
+        void LetWaitingReadThrough() { comm.linkGate.GiveWaitingReadTheNextTurn(); }
         TransferBatch(const TransferBatch&) = delete;
         TransferBatch& operator=(const TransferBatch&) = delete;
 

@@ -9,12 +9,20 @@ namespace Advanced {
 
 namespace {
 
-// The panel's size in device pixels, which is what the viewport counts.
-void Viewport(const TOpenGLTarnPanel& panel, int& width, int& height)
+enum class Aspect { OfPanel, Square };
+
+// A viewport over the whole panel (in device pixels, which is what it counts)
+// and a 45 degree perspective; leaves the model-view matrix current.
+void SetPerspective(const TOpenGLTarnPanel& panel, Aspect aspect)
 {
     const qreal ratio = panel.devicePixelRatioF();
-    width = static_cast<int>(panel.width() * ratio);
-    height = std::max(1, static_cast<int>(panel.height() * ratio));
+    const int width = static_cast<int>(panel.width() * ratio);
+    const int height = std::max(1, static_cast<int>(panel.height() * ratio));
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, aspect == Aspect::OfPanel ? static_cast<double>(width) / height : 1.0, 0.1, 100.0);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace
@@ -38,28 +46,14 @@ void ResizeScene(TOpenGLTarnPanel& panel)
 {
     if (panel.height() == 0)
         panel.resize(panel.width(), 1);
-    int width = 0;
-    int height = 0;
-    Viewport(panel, width, height);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 100.0);
-    glMatrixMode(GL_MODELVIEW);
+    SetPerspective(panel, Aspect::OfPanel);
     glLoadIdentity();
 }
 
 void PaintScene(TOpenGLTarnPanel& panel, Trace& trace, double iq)
 {
-    int width = 0;
-    int height = 0;
-    Viewport(panel, width, height);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // Aspect 1: the picture stretches with the panel.
-    gluPerspective(45.0, 1.0, 0.1, 100.0);
-    glMatrixMode(GL_MODELVIEW);
+    // Square aspect: the picture stretches with the panel.
+    SetPerspective(panel, Aspect::Square);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();

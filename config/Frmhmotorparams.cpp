@@ -30,12 +30,14 @@ namespace {
 
 constexpr int EditWidth = 64;
 
-QLabel* NewPicture(const char* resource)
+// The group's picture, to the right of all the rows the group has so far.
+void AddPictureBesideRows(QGroupBox* group, const char* resource)
 {
     auto* picture = new QLabel;
     picture->setPixmap(QPixmap(QString::fromLatin1(resource)));
     picture->setAlignment(Qt::AlignCenter);
-    return picture;
+    auto* form = qobject_cast<QGridLayout*>(group->layout());
+    form->addWidget(picture, 0, 3, form->rowCount(), 1);
 }
 
 // True while the window exists and has not closed: a message box shown by a
@@ -136,48 +138,46 @@ void TfrmMotorParams::AddEditRow(QGroupBox* group, const char* editName)
     form->addWidget(new QLabel(QString::fromUtf8(field->unit)), row, 2);
 }
 
+QGroupBox* TfrmMotorParams::CreateEditGroup(const char* name, const QString& caption,
+                                            std::initializer_list<const char*> editNames)
+{
+    auto* group = NewNamed<QGroupBox>(name, caption);
+    auto* form = new QGridLayout(group);
+    for (const char* editName : editNames)
+        AddEditRow(group, editName);
+    form->setColumnStretch(3, 1);
+    return group;
+}
+
 QGroupBox* TfrmMotorParams::CreateRatedValuesGroup()
 {
-    QGroupBox* group = NewNamed<QGroupBox>("gbRatedValues", QStringLiteral("Motor Rated Values"));
-    auto* form = new QGridLayout(group);
-    AddEditRow(group, "edMotorVolt");
-    AddEditRow(group, "edMotorCurr");
-    AddEditRow(group, "edMotorRPM");
-    form->addWidget(NewPicture(Pictures::MotorPicture), 0, 3, form->rowCount(), 1);
-    form->setColumnStretch(3, 1);
+    QGroupBox* group = CreateEditGroup("gbRatedValues", QStringLiteral("Motor Rated Values"),
+                                       {"edMotorVolt", "edMotorCurr", "edMotorRPM"});
+    AddPictureBesideRows(group, Pictures::MotorPicture);
     return group;
 }
 
 QGroupBox* TfrmMotorParams::CreateBrushlessGroup()
 {
-    QGroupBox* group = NewNamed<QGroupBox>("gbBrushless", QStringLiteral("Brushless Motor (BLDC/AC) Parameters"));
-    auto* form = new QGridLayout(group);
-    AddEditRow(group, "edWindingsR");
-    AddEditRow(group, "edWindingsL");
-    AddEditRow(group, "edPolePairs");
-    form->addWidget(NewPicture(Pictures::WindingsPicture), 0, 3, form->rowCount(), 1);
-    form->setColumnStretch(3, 1);
+    QGroupBox* group = CreateEditGroup("gbBrushless", QStringLiteral("Brushless Motor (BLDC/AC) Parameters"),
+                                       {"edWindingsR", "edWindingsL", "edPolePairs"});
+    AddPictureBesideRows(group, Pictures::WindingsPicture);
     return group;
 }
 
 QGroupBox* TfrmMotorParams::CreateOptionalGroup()
 {
-    QGroupBox* group = NewNamed<QGroupBox>("gbOptional", QStringLiteral("(Optional)"));
-    auto* form = new QGridLayout(group);
-    AddEditRow(group, "edTorque");
-    form->setColumnStretch(3, 1);
-    return group;
+    return CreateEditGroup("gbOptional", QStringLiteral("(Optional)"), {"edTorque"});
 }
 
 QGroupBox* TfrmMotorParams::CreateFeedbackGroup()
 {
-    QGroupBox* group = NewNamed<QGroupBox>("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"));
-    auto* form = new QGridLayout(group);
-    AddEditRow(group, "edPulsesPerRev");
+    QGroupBox* group = CreateEditGroup("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"),
+                                       {"edPulsesPerRev"});
     cbFdbInvDir = NewNamed<QCheckBox>("cbFdbInvDir", QStringLiteral("Reverse Direction"));
+    auto* form = qobject_cast<QGridLayout*>(group->layout());
     form->addWidget(cbFdbInvDir, form->rowCount(), 0, 1, 3);
-    form->addWidget(NewPicture(Pictures::EncoderPicture), 0, 3, form->rowCount(), 1);
-    form->setColumnStretch(3, 1);
+    AddPictureBesideRows(group, Pictures::EncoderPicture);
     return group;
 }
 
@@ -196,12 +196,9 @@ QGroupBox* TfrmMotorParams::CreateReferenceGroup()
     cbRefInvStep = NewNamed<QCheckBox>("cbRefInvStep", QStringLiteral("Invert STEP"));
     cbRefInvDir = NewNamed<QCheckBox>("cbRefInvDir", QStringLiteral("Invert DIR"));
 
-    QGroupBox* gearing = NewNamed<QGroupBox>("gbGearing", QStringLiteral("Electronic Gearing"));
-    auto* form = new QGridLayout(gearing);
-    AddEditRow(gearing, "edGearNum");
-    AddEditRow(gearing, "edGearDenom");
-    form->addWidget(NewPicture(Pictures::GearingPicture), 0, 3, form->rowCount(), 1);
-    form->setColumnStretch(3, 1);
+    QGroupBox* gearing = CreateEditGroup("gbGearing", QStringLiteral("Electronic Gearing"),
+                                         {"edGearNum", "edGearDenom"});
+    AddPictureBesideRows(gearing, Pictures::GearingPicture);
 
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(cbRefInvStep);

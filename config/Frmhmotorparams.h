@@ -9,6 +9,7 @@
 
 #include <QSize>
 #include <array>
+#include <initializer_list>
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,6 +37,9 @@ public:
 private:
     void CreateControls();
     QGroupBox* CreateMotorTypeGroup();
+    // A group of labelled edits, one row each, in `editNames`' order.
+    QGroupBox* CreateEditGroup(const char* name, const QString& caption,
+                               std::initializer_list<const char*> editNames);
     QGroupBox* CreateRatedValuesGroup();
     QGroupBox* CreateBrushlessGroup();
     QGroupBox* CreateOptionalGroup();

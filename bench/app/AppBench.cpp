@@ -9,6 +9,7 @@
 // OpenGL, so it needs an X display (run it under xvfb-run).
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
+#include "bench/WireTime.h"
 #include "gl/OpenGLTarnPanel.h"
 #include "monitor/Frmhparameters.h"
 #include "sim/DriveSimulator.h"
@@ -35,8 +36,7 @@
 
 namespace {
 
-// Monitor group read: 8 request + 99 reply bytes and two 3.5-character gaps at 95.49 us a character.
-constexpr double WireLimitPerSecond = 91.9;
+constexpr double WireLimitPerSecond = Wire::MonitorPollsPerSecond;
 constexpr int StartRuns = 5;
 constexpr int WarmUpMs = 1500;
 constexpr int MeasureMs = 10000;
@@ -184,22 +184,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", advanced ? "xcb" : "offscreen");
     TimedApplication app(argc, argv);
 
-    QTemporaryDir workDir;
-    if (!workDir.isValid() || !QDir::setCurrent(workDir.path())) {
-        std::fprintf(stderr, "no working directory\n");
+    WireTimedBench bench;
+    if (bench.Drive() == nullptr)
         return 1;
-    }
-    sim::DriveSimulatorOptions options;
-    options.linkPath = workDir.filePath(QStringLiteral("ttyDRIVE")).toStdString();
-    options.wireTiming = true;
-    sim::DriveSimulator drive(options);
-    std::string error;
-    if (!drive.Start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return 1;
-    }
+    sim::DriveSimulator& drive = *bench.Drive();
     drive.SetServoOn(true);
-    qputenv("RIDAROVI_SERIAL_PORTS", QByteArray::fromStdString(drive.DevicePath()));
 
     // Start to online, drive on port 1.
     std::vector<double> startMs;

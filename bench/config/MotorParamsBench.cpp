@@ -9,6 +9,7 @@
 // the window asks for the link). The drive holds motor type 0, whose button
 // is ticked already, so an opening writes the ten edits and nothing else.
 #include "bench/BenchSupport.h"
+#include "bench/WireTime.h"
 #include "config/Frmhmotorparams.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/FakeHost.h"
@@ -28,19 +29,9 @@
 
 namespace {
 
-constexpr double CharacterMs = 11.0 / 115200.0 * 1000.0;  // 8E1: 11 bits
-constexpr double GapCharacters = 7.0;                     // 3.5 before the request and before the reply
-
-double ReadWireMs(int registers)
-{
-    return (8.0 + 5.0 + 2.0 * registers + GapCharacters) * CharacterMs;
-}
-
 double WriteWireMs(const sim::WriteRecord& write)
 {
-    // Function 6: 8 + 8 bytes; function 16: 9 + 2 per register, 8 back.
-    const double request = write.function == 6 ? 8.0 : 9.0 + 2.0 * static_cast<double>(write.words.size());
-    return (request + 8.0 + GapCharacters) * CharacterMs;
+    return write.function == 6 ? Wire::SingleWriteMs : Wire::MultipleWriteMs(static_cast<int>(write.words.size()));
 }
 
 struct Run {
@@ -53,7 +44,7 @@ Run MeasureOpenings(FakeHost& host, sim::DriveSimulator& drive, int openings)
 {
     double readsWireMs = 0.0;
     for (const int group : MotorParams::OpeningGroups)
-        readsWireMs += ReadWireMs(RegisterMap::Groups[group].Count + 1);  // the master reads one word more
+        readsWireMs += Wire::ReadMs(RegisterMap::Groups[group].Count + 1);  // the master reads one word more
     Run run;
     for (int i = 0; i < openings; ++i) {
         drive.ClearWrites();
@@ -130,14 +121,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int openings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
 
-    QTemporaryDir workDir;
-    if (!WorkIn(workDir))
+    WireTimedBench bench;
+    if (bench.Drive() == nullptr)
         return 1;
-    SimulatedPorts ports(workDir.path());
-    sim::DriveSimulator* started = StartWireTimedDrive(ports);
-    if (started == nullptr)
-        return 1;
-    sim::DriveSimulator& drive = *started;
+    sim::DriveSimulator& drive = *bench.Drive();
     drive.SetRegister(MotorParams::RegMotorType, 0);
 
     FakeHost host;
@@ -161,7 +148,7 @@ int main(int argc, char** argv)
     RunEventLoop(500);
     const Run polled = MeasureOpenings(host, drive, openings);
     Report("Monitor group polled back to back", polled);
-    std::printf("  an opening may first wait for a Monitor read already on the wire: %.2f ms\n", ReadWireMs(47));
+    std::printf("  an opening may first wait for a Monitor read already on the wire: %.2f ms\n", Wire::ReadMs(47));
     host.Disconnect();
     return 0;
 }

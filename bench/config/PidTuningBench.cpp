@@ -13,6 +13,7 @@
 // only the pending events served between changes.
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
+#include "bench/WireTime.h"
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/SimulatedPorts.h"
@@ -34,9 +35,9 @@
 
 namespace {
 
-constexpr double WriteWireMs = 2.196;         // function 6: 8 + 8 bytes and two 3.5-character gaps
-constexpr double MonitorReadWireMs = 10.885;  // 47 registers: 8 + 99 bytes
-constexpr double WireLimitPollsPerSecond = 91.9;
+constexpr double WriteWireMs = Wire::SingleWriteMs;
+constexpr double MonitorReadWireMs = Wire::MonitorReadMs;
+constexpr double WireLimitPollsPerSecond = Wire::MonitorPollsPerSecond;
 constexpr int PacedIntervalMs = 16;
 constexpr int WarmUpMs = 1000;
 
@@ -110,14 +111,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int changes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-    QTemporaryDir workDir;
-    if (!WorkIn(workDir))
+    WireTimedBench bench;
+    if (bench.Drive() == nullptr)
         return 1;
-    SimulatedPorts ports(workDir.path());
-    sim::DriveSimulator* started = StartWireTimedDrive(ports);
-    if (started == nullptr)
-        return 1;
-    sim::DriveSimulator& drive = *started;
+    sim::DriveSimulator& drive = *bench.Drive();
     drive.SetServoOn(true);  // tuned live
 
     TMainForm form;

@@ -10,6 +10,7 @@
 // made straight from one thread (the link alone), and the upload while the
 // Monitor group is polled back to back as the main window does.
 #include "bench/BenchSupport.h"
+#include "bench/WireTime.h"
 #include "comm/Thmodcomm.h"
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
@@ -33,10 +34,8 @@
 
 namespace {
 
-// Wire time of the upload's transactions at 115200 baud, 11 bits a character.
-constexpr double SingleWriteMs = 2.196;        // function 6: 8 + 8 bytes and two 3.5-character gaps
-constexpr double DoubleWriteMs = 2.674;        // function 16 with two words: 13 + 8 bytes
-constexpr double SingleWritesLimitMs = 164.7;  // 75 single writes
+// The upload's 75 registers written one by one: what its time is measured against.
+constexpr double SingleWritesLimitMs = 75 * Wire::SingleWriteMs;
 constexpr double Goal = 1.25;
 constexpr double PolledGoal = 1.3;  // the Monitor poll waits while the upload's writes run
 
@@ -109,11 +108,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
-    QTemporaryDir dir;
-    SimulatedPorts ports(dir.path());
-    sim::DriveSimulator* drive = StartWireTimedDrive(ports);
+    WireTimedBench bench;
+    sim::DriveSimulator* drive = bench.Drive();
     if (drive == nullptr)
         return 1;
+    const QDir dir(bench.Directory());
     RecordingOwner owner;
     auto comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
     comm->start();
@@ -157,7 +156,7 @@ int main(int argc, char** argv)
     WaitUntil([&] { return comm->Queue().Count() == 0; }, 5000);
 
     // 2201, 2617 and 2801 are 32-bit: one two-word write each.
-    const double wireMs = 72 * SingleWriteMs + 3 * DoubleWriteMs;
+    const double wireMs = 72 * Wire::SingleWriteMs + 3 * Wire::MultipleWriteMs(2);
     std::printf("upload of %zu registers, %d runs each, final pause skipped\n", writesPerUpload, runs);
     std::printf("wire time: 75 single writes %.1f ms; this upload's 72 single + 3 double writes %.1f ms\n",
                 SingleWritesLimitMs, wireMs);

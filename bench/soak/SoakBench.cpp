@@ -372,13 +372,12 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
                                    : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    QTemporaryDir dir;
     RecordingPrompts prompts;  // the tool's boxes are counted, not shown
-    SimulatedPorts ports(dir.path());
-    sim::DriveSimulator* drive = StartWireTimedDrive(ports);
+    WireTimedBench bench;
+    sim::DriveSimulator* drive = bench.Drive();
     if (drive == nullptr)
         return 1;
-    Soak soak(*drive, dir.path(), seed);
+    Soak soak(*drive, bench.Directory(), seed);
 
     std::atomic<bool> running{true};
     std::thread watchdog([&] {
