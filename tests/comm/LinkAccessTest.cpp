@@ -15,6 +15,7 @@ const QString AccessFailedText = QStringLiteral("ModBus access mutex failed to o
 class HoldableComm : public TThModComm {
 public:
     using TThModComm::LinkAccess;
+    using TThModComm::LinkGate;
     using TThModComm::TThModComm;
 };
 
@@ -173,9 +174,13 @@ TEST_F(LinkAccessTest, ALinkHeldWhileTheThreadEndsIsClosedWhenItIsLetGo)
 TEST_F(LinkAccessTest, StopEndsTheThreadWhenTheQueueIsFull)
 {
     ASSERT_TRUE(StartHoldable());
-    LinkHolder holder(*holdable);  // the thread waits for the link with its first read
+    LinkHolder holder(*holdable);
     poller.running = false;
-    int posted = 0;
+    // Once the thread waits for the link with its first read, nothing takes
+    // a message off the queue any more.
+    ASSERT_TRUE(comm->PostGroupRead(GroupMonitor, poller.Callback()));
+    ASSERT_TRUE(WaitUntil([&] { return holdable->LinkGate().Waiting(TLinkGate::Caller::QueuedRead) == 1; }));
+    int posted = 1;
     while (comm->PostGroupRead(GroupMonitor, poller.Callback()))
         ++posted;
     ASSERT_GE(posted, TThModComm::QueueCapacity);
