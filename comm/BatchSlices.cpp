@@ -9,9 +9,10 @@ void TBatchSlices::BeforeTransfer()
         batch.emplace(comm);
         opened = now;
     } else if (now - opened >= slice) {
-        // The Monitor read waiting now goes before this transfer, however
-        // late its thread wakes up; then the next slice begins.
-        batch->LetWaitingReadThrough();
+        // This transfer goes first; the Monitor read waiting then follows it
+        // (in the gap a drag leaves between moves), however late its thread
+        // wakes up, before the next transfer; then the next slice begins.
+        batch->LetWaitingReadInAfterNextTransfer();
         opened = now;
     }
 }

@@ -90,6 +90,10 @@ void TLinkGate::Release()
     {
         std::lock_guard lock(mutex);
         held = false;
+        if (turnAfterRelease) {
+            readTurnGiven = readsWaiting > 0;
+            turnAfterRelease = false;
+        }
     }
     changed.notify_all();
 }
@@ -100,13 +104,10 @@ void TLinkGate::BeginBatch()
     ++batches;
 }
 
-void TLinkGate::GiveWaitingReadTheNextTurn()
+void TLinkGate::GiveWaitingReadTheTurnAfterRelease()
 {
-    {
-        std::lock_guard lock(mutex);
-        readTurnGiven = readsWaiting > 0;
-    }
-    changed.notify_all();
+    std::lock_guard lock(mutex);
+    turnAfterRelease = true;
 }
 
 void TLinkGate::EndBatch()

@@ -24,9 +24,9 @@ public:
 
     void BeginBatch();
     void EndBatch();
-    // A queued read waiting now takes the link before any transfer does,
-    // batch or not; nothing happens when none is waiting.
-    void GiveWaitingReadTheNextTurn();
+    // When the link is next released, a queued read waiting then takes it
+    // before any transfer does, batch or not; nothing happens when none waits.
+    void GiveWaitingReadTheTurnAfterRelease();
     // From now on queued reads give way to nobody: the thread is ending, and
     // a batch must not hold up its last read.
     void EndGivingWay();
@@ -46,6 +46,7 @@ private:
     int readsWaiting = 0;
     int batches = 0;
     bool readsTurn = false;  // a waiting queued read has given way long enough
-    bool readTurnGiven = false;  // by GiveWaitingReadTheNextTurn, until a read takes the link
+    bool turnAfterRelease = false;  // asked for by GiveWaitingReadTheTurnAfterRelease
+    bool readTurnGiven = false;     // at that release, until a read takes the link
     bool givingWayEnded = false;
 };

@@ -81,8 +81,9 @@ public:
     public:
         explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }
         ~TransferBatch() { comm.linkGate.EndBatch(); }
-        // The queued read waiting now goes before the batch's next transfer.
-        void LetWaitingReadThrough() { comm.linkGate.GiveWaitingReadTheNextTurn(); }
+        // The queued read waiting when the batch's next transfer ends goes
+        // before the transfer after it.
+        void LetWaitingReadInAfterNextTransfer() { comm.linkGate.GiveWaitingReadTheTurnAfterRelease(); }
         TransferBatch(const TransferBatch&) = delete;
         TransferBatch& operator=(const TransferBatch&) = delete;
 

@@ -106,6 +106,36 @@ TEST(LinkGateTest, ABatchKeepsAQueuedReadOffUntilItEnds)
     EXPECT_EQ(callers.Order(), std::vector<std::string>{"read"});
 }
 
+// A slice of a batch ends: the read waiting when the holder's transfer ends
+// goes before the holder's next transfer, even when the holder asks again at
+// once, and the batch goes on keeping reads off after it.
+TEST(LinkGateTest, ATurnGivenAfterReleaseLetsTheWaitingReadInBeforeTheNextTransfer)
+{
+    TLinkGate gate;
+    gate.BeginBatch();
+    Callers callers(gate);
+    callers.Start("read", Caller::QueuedRead);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
+    ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
+    gate.GiveWaitingReadTheTurnAfterRelease();
+    EXPECT_EQ(callers.Done(), 0u) << "the turn comes only with the release";
+
+    gate.Release();
+    ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
+
+    EXPECT_EQ(callers.Order(), std::vector<std::string>{"read"});
+    gate.Release();
+    callers.Start("second read", Caller::QueuedRead);
+    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
+        gate.Release();
+    }
+    EXPECT_EQ(callers.Done(), 1u) << "one turn lets one read in";
+    gate.EndBatch();
+    EXPECT_TRUE(WaitUntil([&] { return callers.Done() == 2; }, 1000));
+}
+
 // A batch that never ends: the read gives way for MaxGiveWay, then it has the
 // next turn, before a transfer that is waiting by then.
 TEST(LinkGateTest, AQueuedReadHeldOffByABatchGetsTheNextTurnAfterMaxGiveWay)
