@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr double WireLimitPerSecond = Wire::MonitorPollsPerSecond;
-
 double ProcessCpuSeconds()
 {
     rusage usage{};
@@ -243,9 +241,9 @@ int main(int argc, char** argv)
         std::printf(
             "  wire-paced drive (115200 8E1)  median %6.1f polls/s = %5.1f %% of the wire limit %.1f/s"
             " (goal >= 95 %%)\n",
-            paced.Median(), 100.0 * paced.Median() / WireLimitPerSecond, WireLimitPerSecond);
+            paced.Median(), 100.0 * paced.Median() / Wire::MonitorPollsPerSecond, Wire::MonitorPollsPerSecond);
         std::printf("                                 best   %6.1f polls/s = %5.1f %%\n", paced.Best(),
-                    100.0 * paced.Best() / WireLimitPerSecond);
+                    100.0 * paced.Best() / Wire::MonitorPollsPerSecond);
         std::printf("                                 windows");
         for (double rate : paced.rates)
             std::printf(" %.1f", rate);

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr double WireLimitPerSecond = Wire::MonitorPollsPerSecond;
 constexpr int StartRuns = 5;
 constexpr int WarmUpMs = 1500;
 constexpr int MeasureMs = 10000;
@@ -147,7 +146,7 @@ void PrintPoll(const char* title, const PollFigures& f)
     std::printf("  GUI thread CPU per poll:       %.0f us (hand-offs, painting and everything else)\n",
                 f.polls > 0 ? f.guiCpuUs / static_cast<double>(f.polls) : 0.0);
     std::printf("  poll rate:                     %.1f per s = %.1f %% of the wire limit %.1f per s (goal >= 95 %%)\n",
-                f.rate, 100.0 * f.rate / WireLimitPerSecond, WireLimitPerSecond);
+                f.rate, 100.0 * f.rate / Wire::MonitorPollsPerSecond, Wire::MonitorPollsPerSecond);
 }
 
 bool WaitOnline(TMainForm& form, int timeoutMs)

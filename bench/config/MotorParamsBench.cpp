@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     RunEventLoop(500);
     const Run polled = MeasureOpenings(host, drive, openings);
     Report("Monitor group polled back to back", polled);
-    std::printf("  an opening may first wait for a Monitor read already on the wire: %.2f ms\n", Wire::ReadMs(47));
+    std::printf("  an opening may first wait for a Monitor read already on the wire: %.2f ms\n", Wire::MonitorReadMs);
     host.Disconnect();
     return 0;
 }

@@ -35,9 +35,8 @@
 
 namespace {
 
-constexpr double WriteWireMs = Wire::SingleWriteMs;
-constexpr double MonitorReadWireMs = Wire::MonitorReadMs;
-constexpr double WireLimitPollsPerSecond = Wire::MonitorPollsPerSecond;
+// A change may wait for the Monitor read already on the wire, then writes.
+constexpr double GoalPerChangeMs = Wire::SingleWriteMs + Wire::MonitorReadMs;
 constexpr int PacedIntervalMs = 16;
 constexpr int WarmUpMs = 1000;
 
@@ -89,18 +88,17 @@ void Report(const char* title, const Run& run)
     std::printf("  GUI blocked per change:     median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n",
                 Percentile(run.blockMs, 0.5), Percentile(run.blockMs, 0.95), Percentile(run.blockMs, 1.0));
     std::printf("  median against one write:   %.2f times its %.3f ms on the wire\n",
-                Percentile(run.blockMs, 0.5) / WriteWireMs, WriteWireMs);
+                Percentile(run.blockMs, 0.5) / Wire::SingleWriteMs, Wire::SingleWriteMs);
     std::printf("  goal per change:            %.2f ms (one write %.3f ms + one Monitor read %.3f ms on the wire)\n",
-                WriteWireMs + MonitorReadWireMs, WriteWireMs, MonitorReadWireMs);
-    std::printf(
-        "  changes within the goal:    %.1f %%\n",
-        100.0 *
-            static_cast<double>(std::count_if(run.blockMs.begin(), run.blockMs.end(),
-                                              [](double ms) { return ms <= WriteWireMs + MonitorReadWireMs; })) /
-            changes);
+                GoalPerChangeMs, Wire::SingleWriteMs, Wire::MonitorReadMs);
+    std::printf("  changes within the goal:    %.1f %%\n",
+                100.0 *
+                    static_cast<double>(std::count_if(run.blockMs.begin(), run.blockMs.end(),
+                                                      [](double ms) { return ms <= GoalPerChangeMs; })) /
+                    changes);
     std::printf("  Monitor polls meanwhile:    %llu = %.1f per s (wire limit alone %.1f per s)\n",
                 static_cast<unsigned long long>(run.polls), static_cast<double>(run.polls) / run.seconds,
-                WireLimitPollsPerSecond);
+                Wire::MonitorPollsPerSecond);
 }
 
 }  // namespace
