@@ -41,6 +41,14 @@ public:
                 gate.Release();
         });
     }
+    // Starts a caller and returns once the gate counts it among the waiting
+    // ones (false when it does not within the wait).
+    bool StartWaiting(const std::string& name, Caller caller)
+    {
+        const int before = gate.Waiting(caller);
+        Start(name, caller);
+        return WaitUntil([&] { return gate.Waiting(caller) == before + 1; });
+    }
     std::vector<std::string> Order() const
     {
         std::lock_guard lock(mutex);
@@ -60,11 +68,9 @@ TEST(LinkGateTest, TransfersWaitingGoBeforeAQueuedReadWaitingLonger)
     TLinkGate gate;
     ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
     Callers callers(gate);
-    callers.Start("read", Caller::QueuedRead);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
-    callers.Start("write 1", Caller::Transfer);
-    callers.Start("write 2", Caller::Transfer);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::Transfer) == 2; }));
+    ASSERT_TRUE(callers.StartWaiting("read", Caller::QueuedRead));
+    ASSERT_TRUE(callers.StartWaiting("write 1", Caller::Transfer));
+    ASSERT_TRUE(callers.StartWaiting("write 2", Caller::Transfer));
 
     gate.Release();
 
@@ -91,8 +97,7 @@ TEST(LinkGateTest, ABatchKeepsAQueuedReadOffUntilItEnds)
     TLinkGate gate;
     gate.BeginBatch();
     Callers callers(gate);
-    callers.Start("read", Caller::QueuedRead);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
+    ASSERT_TRUE(callers.StartWaiting("read", Caller::QueuedRead));
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
         gate.Release();
@@ -114,8 +119,7 @@ TEST(LinkGateTest, ATurnGivenAfterReleaseLetsTheWaitingReadInBeforeTheNextTransf
     TLinkGate gate;
     gate.BeginBatch();
     Callers callers(gate);
-    callers.Start("read", Caller::QueuedRead);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
+    ASSERT_TRUE(callers.StartWaiting("read", Caller::QueuedRead));
     ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
     gate.GiveWaitingReadTheTurnAfterRelease();
     EXPECT_EQ(callers.Done(), 0u) << "the turn comes only with the release";
@@ -125,8 +129,7 @@ TEST(LinkGateTest, ATurnGivenAfterReleaseLetsTheWaitingReadInBeforeTheNextTransf
 
     EXPECT_EQ(callers.Order(), std::vector<std::string>{"read"});
     gate.Release();
-    callers.Start("second read", Caller::QueuedRead);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::QueuedRead) == 1; }));
+    ASSERT_TRUE(callers.StartWaiting("second read", Caller::QueuedRead));
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
         gate.Release();
@@ -147,8 +150,7 @@ TEST(LinkGateTest, AQueuedReadHeldOffByABatchGetsTheNextTurnAfterMaxGiveWay)
     Callers callers(gate);
     callers.Start("read", Caller::QueuedRead);
     ASSERT_TRUE(WaitUntil([&] { return Clock::now() - start > TLinkGate::MaxGiveWay + 100ms; }, 5000));
-    callers.Start("write", Caller::Transfer);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(Caller::Transfer) == 1; }));
+    ASSERT_TRUE(callers.StartWaiting("write", Caller::Transfer));
 
     gate.Release();
 
