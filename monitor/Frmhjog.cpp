@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -309,30 +310,40 @@ int TfrmJog::SelectedRow() const
     return -1;
 }
 
-// The manual control words are changed from what this program last wrote to
-// them in this connection (its WriteBuffer), not from what the drive reports.
+// The drive keeps manual control and forced states across a lost link and a
+// restart of this program: a button changes one bit of the word the drive
+// holds, read just before, so it never releases a signal it was not pressed
+// for. A failed write is the communication thread's to report; the list shows
+// the drive's answer with the next read of the group.
+bool TfrmJog::ReadManualIo()
+{
+    const QPointer<TfrmJog> alive(this);
+    if (!Comm()->ReadGroup(GroupManualIo)) {
+        if (!alive.isNull())
+            CloseWindow();
+        return false;
+    }
+    return !alive.isNull() && !IsClosed();
+}
+
 void TfrmJog::btnManAutoClick()
 {
-    if (!Comm()->ReadGroup(GroupManualIo)) {
-        CloseWindow();
-        return;
-    }
-    if (IsClosed())
+    if (!ReadManualIo())
         return;
     const int row = SelectedRow();
     if (row < 0)
         return;
     const ManualControl control = ManualControlOf(row);
-    WriteValue(*Comm(), control.manualRegister, Comm()->WriteBuffer[control.manualRegister].UValue ^ control.bit);
+    WriteValue(*Comm(), control.manualRegister, Comm()->RegisterImage[control.manualRegister].UValue ^ control.bit);
 }
 
 void TfrmJog::Force(bool on)
 {
     const int row = SelectedRow();
-    if (row < 0)
+    if (row < 0 || !ReadManualIo())
         return;
     const ManualControl control = ManualControlOf(row);
-    const std::uint32_t states = Comm()->WriteBuffer[control.stateRegister].UValue;
+    const std::uint32_t states = Comm()->RegisterImage[control.stateRegister].UValue;
     WriteValue(*Comm(), control.stateRegister, on ? (states | control.bit) : (states & ~control.bit));
 }
 

@@ -44,6 +44,9 @@ private:
     void PostManualIoRead();
     void ManualIoRead(TThModComm& comm);  // completion of a queued read of the manual IO group
     int SelectedRow() const;
+    // Reads the manual IO group into the register image; a failed read
+    // closes the window. False when the window has closed.
+    bool ReadManualIo();
     void Force(bool on);
 
     void UpdateTimerTimer();

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -153,15 +154,44 @@ TEST_F(JogWindowTest, SetAndClrForceTheSelectedInput)
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 3; }, 5000));
 }
 
-// The bits change in what this program last wrote in this connection, not in
-// what the drive reports: a word another program left in the drive is not kept.
-TEST_F(JogWindowTest, ButtonsChangeTheWordsThisConnectionWrote)
+// The bits change in the word the drive holds, read just before: a signal
+// the drive still forces from an earlier connection stays forced.
+TEST_F(JogWindowTest, ButtonsChangeOneBitOfTheWordTheDriveHolds)
 {
-    Drive().SetRegister(4001, 0x04);  // output 2 forced on by someone else
+    Drive().SetRegister(4000, 0x01);  // output 0 under manual control and forced on, a brake say
+    Drive().SetRegister(4001, 0x01);
     OpenJog();
-    Select(6);
+    Select(7);
     Button("btnSet")->click();
-    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({1}));
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3}));
+    Button("btnClr")->click();
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3, 1}));
+    Button("btnManAuto")->click();
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({3}));
+
+    // Changed behind the window's back: the next press starts from there.
+    Drive().SetRegister(4001, 0x04);
+    Button("btnSet")->click();
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3, 1, 6}));
+}
+
+TEST_F(JogWindowTest, SetOrClrWhoseReadFailsClosesTheWindowWithoutWriting)
+{
+    OpenJog(false);
+    Select(6);
+    // The window's own reads stop, and one queued behind them tells when the
+    // line is quiet, so the faults meet the button's read.
+    Find<QTimer>("UpdateTimer")->stop();
+    bool lineQuiet = false;
+    MonitorPoller marker;
+    marker.running = false;
+    marker.onPoll = [&](TThModComm&) { lineQuiet = true; };
+    ASSERT_TRUE(marker.Start(host.Comm()));
+    ASSERT_TRUE(WaitUntil([&] { return lineQuiet; }, 10000));
+    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+    Button("btnSet")->click();
+    EXPECT_TRUE(window.isNull() || window->IsClosed());
+    EXPECT_TRUE(Drive().Writes().empty());
 }
 
 TEST_F(JogWindowTest, WithoutASelectedRowNothingIsWrittenButManualAutoReadsTheGroup)
