@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 TfrmComm::TfrmComm(IToolWindowHost& host, QWidget* parent) : TToolWindow(host, QStringLiteral("frmComm"), parent)
@@ -47,15 +48,29 @@ void TfrmComm::FormCreate()
         return;
     std::int32_t value = 0;
     comm.GetValue(RegCanNodeId, value);
-    if (value >= 0 && value < NodeAddressCount)
+    if (value >= 0 && value < NodeAddressCount) {
+        driveAddress = value;
         cbCANAddress->setCurrentIndex(value);
-    else
+    } else
         ShowUserMessage(QStringLiteral("CAN Node ID out of range!"));
 }
 
 void TfrmComm::cbCANAddressChange(int index)
 {
+    if (IsClosed())
+        return;
+    const std::shared_ptr<TThModComm> comm = OnlineComm();
+    if (!comm) {
+        cbCANAddress->setCurrentIndex(driveAddress);
+        ShowErrorMessage(QStringLiteral("Not connected: the CAN node address was not written."));
+        return;
+    }
     // A failed write is the communication thread's to report.
-    if (!IsClosed() && Comm())
-        WriteValue(*Comm(), RegCanNodeId, index);
+    const QPointer<TfrmComm> alive(this);
+    const bool written = WriteValue(*comm, RegCanNodeId, index);
+    if (alive.isNull() || IsClosed())
+        return;
+    if (written)
+        driveAddress = index;
+    cbCANAddress->setCurrentIndex(driveAddress);
 }

@@ -1,5 +1,7 @@
 // The communication settings window: the drive's CAN node address, written
-// as soon as the user picks one. It stays open when the connection ends.
+// as soon as the user picks one. It stays open when the connection ends and
+// writes through whichever connection is online when the user picks; the
+// list never shows an address the drive did not take.
 #pragma once
 
 #include "windowkit/ToolWindow.h"
@@ -22,4 +24,6 @@ private:
     void cbCANAddressChange(int index);
 
     QComboBox* cbCANAddress = nullptr;
+    // The address last read from or written to the drive; -1: none known.
+    int driveAddress = -1;
 };

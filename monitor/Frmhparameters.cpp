@@ -455,10 +455,16 @@ void TfrmParams::lvMonitorDblClick()
     if (lvMonitor->selectedItems().isEmpty())
         return;
     const int reg = FindRowRegister(selectedRow);
-    if (reg < 0 || !Comm() || Image().RegisterImage[reg].Access != AccessReadWrite)
+    if (reg < 0 || Image().RegisterImage[reg].Access != AccessReadWrite)
+        return;
+    // The monitor outlives connections and gets a new one only with the next
+    // Monitor poll: the write goes through the connection online now, and
+    // while there is none no drive can take it.
+    const std::shared_ptr<TThModComm> comm = OnlineComm();
+    if (!comm)
         return;
     // Writing 1 clears a held peak or extreme value in the drive.
-    WriteValue(*Comm(), static_cast<std::uint16_t>(reg), 1.0);
+    WriteValue(*comm, static_cast<std::uint16_t>(reg), 1.0);
 }
 
 void TfrmParams::btnRelPosZeroClick()

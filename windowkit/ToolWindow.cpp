@@ -17,6 +17,13 @@ TToolWindow::TToolWindow(IToolWindowHost& host, const QString& objectName, QWidg
 
 TToolWindow::~TToolWindow() = default;
 
+std::shared_ptr<TThModComm> TToolWindow::OnlineComm() const
+{
+    if (host.State() != Online)
+        return nullptr;
+    return host.CurrentComm();
+}
+
 void TToolWindow::CloseWindow()
 {
     if (closed)

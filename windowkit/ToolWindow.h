@@ -1,7 +1,8 @@
 // What every tool window shares: it takes the main window's connection once
 // when it is created, closes itself at once when the drive is not online at
 // that moment, reports its close to the main window and is destroyed on
-// close. A closed window's timers stop and completions of group reads it
+// close. A window that stays open when the connection ends talks to the
+// drive through the main window's connection of the moment instead. A closed window's timers stop and completions of group reads it
 // posted for itself no longer reach it.
 #pragma once
 
@@ -39,6 +40,10 @@ protected:
     IToolWindowHost& Host() const { return host; }
     // The connection taken at creation; empty when there was none.
     const std::shared_ptr<TThModComm>& Comm() const { return comm; }
+    // The main window's connection at this moment, empty unless the drive is
+    // online: what a window that outlives a connection writes through, since
+    // the one it was created with may have ended and a new one begun.
+    std::shared_ptr<TThModComm> OnlineComm() const;
     // Replaces the connection (the parameter monitor follows each new one).
     void SetConnection(const std::shared_ptr<TThModComm>& thread) { comm = thread; }
 

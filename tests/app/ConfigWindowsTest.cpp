@@ -4,6 +4,7 @@
 #include "config/Frmhcomm.h"
 #include "config/Frmhmotorparams.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/DriveWrites.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -59,6 +60,33 @@ TEST_F(ConfigWindowsTest, CommunicationWindowStaysWhenTheLinkIsLostAndClosesAtOn
     Action("ShowCommParams")->trigger();  // offline
     EXPECT_EQ(form.ToolWindow("ShowCommParams"), nullptr);
     EXPECT_TRUE(WaitUntil([&] { return form.MdiArea()->subWindowList().isEmpty(); }, 5000));
+}
+
+// The window outlives the link: once the drive is back and connected again,
+// a pick goes to it through the new connection.
+TEST_F(ConfigWindowsTest, CommunicationWindowWritesAPickThroughTheNextConnection)
+{
+    Drive().SetRegister(2010, 4);
+    ASSERT_TRUE(StartOnline());
+    Trigger("ShowCommParams");
+    QPointer<TToolWindow> comm = mainForm->ToolWindow("ShowCommParams");
+    ASSERT_FALSE(comm.isNull());
+    auto* list = comm->findChild<QComboBox*>(QStringLiteral("cbCANAddress"));
+
+    Drive().Unplug();
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Connection Lost.")), 1);
+    ASSERT_TRUE(Drive().Replug());
+    Trigger("Connect");
+    ASSERT_TRUE(WaitForState(Online));
+    ASSERT_FALSE(comm.isNull());
+
+    Drive().ClearWrites();
+    list->setCurrentIndex(5);
+    emit list->activated(5);
+    EXPECT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2010, 5}}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("0x05"));
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Not connected: the CAN node address was not written.")), 0);
 }
 
 }  // namespace

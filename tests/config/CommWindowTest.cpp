@@ -71,16 +71,45 @@ TEST_F(CommWindowTest, OpenedOfflineClosesAtOnceWithoutTouchingTheDrive)
     EXPECT_EQ(Drive().RequestCount(), 0u);
 }
 
-TEST_F(CommWindowTest, StaysOpenWhenTheConnectionEndsAndAPickThenReachesNothing)
+// The window stays open when the connection ends; a pick then reaches no
+// drive, and the list goes back to the address the drive was last known to hold.
+TEST_F(CommWindowTest, PickWhileNotOnlineIsToldWritesNothingAndSelectsTheDriveAddressAgain)
 {
     Drive().SetRegister(2010, 2);
     OpenOnline(false);
     host.Disconnect();
+    const std::uint64_t requests = Drive().RequestCount();
     Pick(1);
     EXPECT_FALSE(window->IsClosed());
-    EXPECT_EQ(List()->currentText(), QStringLiteral("0x01"));
-    EXPECT_TRUE(WritesOf(Drive()).empty());
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0].text, QStringLiteral("Not connected: the CAN node address was not written."));
+    EXPECT_EQ(prompts.Messages()[0].caption, QStringLiteral("Error!"));
+    EXPECT_EQ(List()->currentText(), QStringLiteral("0x02"));
+    EXPECT_EQ(Drive().RequestCount(), requests);
     EXPECT_EQ(Drive().Register(2010), 2);
+}
+
+TEST_F(CommWindowTest, PickAfterAReconnectGoesThroughTheNewConnection)
+{
+    Drive().SetRegister(2010, 2);
+    OpenOnline(false);
+    host.Disconnect();
+    ASSERT_TRUE(host.Connect());
+    Pick(5);
+    EXPECT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2010, 5}}));
+    EXPECT_EQ(List()->currentText(), QStringLiteral("0x05"));
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+}
+
+TEST_F(CommWindowTest, RefusedPickSelectsTheDriveAddressAgain)
+{
+    Drive().SetRegister(2010, 2);
+    OpenOnline(false);
+    Pick(4);
+    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
+    Pick(1);
+    EXPECT_EQ(Drive().Register(2010), 4);
+    EXPECT_EQ(List()->currentText(), QStringLiteral("0x04"));
 }
 
 }  // namespace

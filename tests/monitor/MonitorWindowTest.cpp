@@ -279,6 +279,26 @@ TEST_F(MonitorWindowTest, PositionReadoutInUserUnits)
     ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("-.----"); }, 5000));
 }
 
+// The monitor stays open across connections and is handed the new one only
+// by the next Monitor poll: a double click before that still reaches the drive.
+TEST_F(MonitorWindowTest, DoubleClickWritesThroughTheConnectionOnlineNow)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    SelectRow(monitor, QStringLiteral("Following Error (Max)"));
+    host.Disconnect();
+    const std::uint64_t requests = drive->RequestCount();
+    emit list->itemDoubleClicked(list->currentItem(), 1);
+    EXPECT_EQ(drive->RequestCount(), requests);
+
+    ASSERT_TRUE(host.Connect());
+    drive->ClearWrites();
+    emit list->itemDoubleClicked(list->currentItem(), 1);
+    const std::vector<sim::WriteRecord> writes = drive->Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].reg, 1021);
+    EXPECT_EQ(writes[0].words, (std::vector<std::uint16_t>{1, 0}));
+}
+
 TEST_F(MonitorWindowTest, DoubleClickResetsHeldValuesOnly)
 {
     TfrmParams& monitor = OnlineMonitor();

@@ -31,6 +31,7 @@ public:
         timer->start();
     }
 
+    TThModComm* OnlineThread() const { return OnlineComm().get(); }
     bool PostRead() { return Comm()->PostGroupRead(GroupManualIo, Completion<&ProbeWindow::ReadDone>(this)); }
     void ReadDone(TThModComm&) { ++completions; }
 
@@ -112,6 +113,27 @@ TEST_F(CompletionGuardTest, ReadQueuedForAClosedWindowNeverReachesIt)
     ASSERT_TRUE(WaitUntil([&] { return laterReadServed; }, 10000));
     EXPECT_EQ(window->completions, 1);
     EXPECT_EQ(host.State(), Online);
+}
+
+// A window that outlives its connection talks through the main window's
+// connection of the moment, and through none while the drive is not online.
+class OnlineConnectionTest : public SimulatedDriveTest {};
+
+TEST_F(OnlineConnectionTest, FollowsTheMainWindowAndIsEmptyUnlessOnline)
+{
+    FakeHost host;
+    ASSERT_TRUE(host.Connect());
+    std::unique_ptr<ProbeWindow> window = std::make_unique<ProbeWindow>(host);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(window->OnlineThread(), &host.Comm());
+
+    host.Disconnect();
+    EXPECT_EQ(window->OnlineThread(), nullptr);
+    ASSERT_TRUE(host.Connect());
+    EXPECT_EQ(window->OnlineThread(), &host.Comm());
+    EXPECT_NE(window->tookComm, &host.Comm());
+    host.SetState(Connecting);
+    EXPECT_EQ(window->OnlineThread(), nullptr);
 }
 
 TEST(GroupReadCallbackTest, GuardedCallbackRunsOnlyWhileItsTokenLives)
