@@ -43,14 +43,15 @@ void TGainChain::ApplyEdit()
         edit->setText(GainText(slider->value()));
     }
     const std::int64_t raw = GainRaw(*value);
-    if (!FitsGainRegister(raw)) {
-        // A word would carry a wrapped gain into the drive: the slider's
-        // end is applied instead, through the slider's own handler.
-        const int end = raw < 0 ? slider->maximum() : slider->minimum();
-        if (slider->value() == end)
+    const int position = SliderPosition(raw, slider->minimum(), slider->maximum());
+    if (position != -raw) {
+        // A gain the slider cannot show never reaches the drive, which may
+        // be running: the slider's end is applied instead, once, through the
+        // slider's own handler, which shows it in the edit.
+        if (slider->value() == position)
             SliderChanged();
         else
-            slider->setValue(end);
+            slider->setValue(position);
         return;
     }
 
@@ -74,8 +75,7 @@ void TGainChain::ApplyEdit()
                 return;
         }
     }
-    // Both registers of a pair hold the same gain before the slider moves:
-    // the move applies the slider's limit to both.
+    // Both registers of a pair hold the same gain before the slider moves.
     if (written)
-        slider->setValue(static_cast<int>(-raw));  // held inside the range by the slider
+        slider->setValue(position);
 }

@@ -34,8 +34,8 @@ public:
     void SliderChanged();
     // Applies the edit's text: writes the gain (into both registers of a pair)
     // and moves the slider to it. A text without a number takes the slider's
-    // value. A gain that does not fit the register is not sent: the slider's
-    // end is applied instead.
+    // value. A gain beyond the slider's range is not sent: the slider's end
+    // is applied instead, as a move of the slider to it.
     void ApplyEdit();
 
     const PidTuning::GainSlider& Gain() const { return gain; }

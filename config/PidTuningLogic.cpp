@@ -61,9 +61,9 @@ std::int64_t GainRaw(double value)
     return static_cast<std::int64_t>(std::trunc(std::clamp(raw, Lowest, Highest)));
 }
 
-bool FitsGainRegister(std::int64_t raw)
+int SliderPosition(std::int64_t raw, int min, int max)
 {
-    return raw >= 0 && raw <= std::numeric_limits<std::uint16_t>::max();
+    return static_cast<int>(std::clamp<std::int64_t>(-raw, min, max));
 }
 
 QString RippleText(const RippleSlider& slider, int position)

@@ -73,8 +73,9 @@ QString GainText(int position);
 // Raw counts of a gain: value * 1024 + 0.5 truncated toward zero, held at
 // the limits of 32 bits.
 std::int64_t GainRaw(double value);
-// A gain register holds one unsigned 16-bit word.
-bool FitsGainRegister(std::int64_t raw);
+// The position of a gain slider with positions min..max that shows `raw`
+// counts, held at the slider's ends.
+int SliderPosition(std::int64_t raw, int min, int max);
 
 // The ripple label text of a position.
 QString RippleText(const RippleSlider& slider, int position);

@@ -40,10 +40,16 @@ TEST(GainRawTest, RoundsHalfUpTowardZeroAndHoldsAtThirtyTwoBits)
     EXPECT_EQ(GainRaw(-0.0001), 0);
     EXPECT_EQ(GainRaw(1e300), 2147483647);
     EXPECT_EQ(GainRaw(-1e300), -2147483648LL);
-    EXPECT_TRUE(FitsGainRegister(0));
-    EXPECT_TRUE(FitsGainRegister(65535));
-    EXPECT_FALSE(FitsGainRegister(65536));
-    EXPECT_FALSE(FitsGainRegister(-1));
+}
+
+TEST(SliderPositionTest, NegatesTheGainAndHoldsItAtTheSlidersEnds)
+{
+    EXPECT_EQ(SliderPosition(300, -4096, 0), -300);
+    EXPECT_EQ(SliderPosition(4096, -4096, 0), -4096);
+    EXPECT_EQ(SliderPosition(10240, -4096, 0), -4096);
+    EXPECT_EQ(SliderPosition(-1023, -4096, 0), 0);
+    EXPECT_EQ(SliderPosition(2147483647, -30720, 0), -30720);
+    EXPECT_EQ(SliderPosition(-2147483648LL, -30720, 0), 0);
 }
 
 TEST(BandTest, RunsBetweenZeroAndThePosition)

@@ -186,22 +186,37 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"DragToOne", "tbPosKp", -1024, nullptr, {{2606, 1024}}, "tbPosKp", -1024, "1.000"},
         // 0.021 is 21.5 counts: applied as 22, the slider follows and stays.
         WalkCase{"ThreeDecimalsRoundUp", "tbPosKp", -21, nullptr, {{2606, 22}, {2606, 22}}, "tbPosKp", -22, "0.021"},
-        // Written as typed first, then the slider's end.
-        WalkCase{"TypedBeyondRange", "edPosKp", 0, "10", {{2606, 10240}, {2606, 4096}}, "tbPosKp", -4096, "4.000"},
+        // A gain beyond the slider never reaches the drive: only the slider's end, once.
+        WalkCase{"TypedBeyondRange", "edPosKp", 0, "10", {{2606, 4096}}, "tbPosKp", -4096, "4.000"},
         WalkCase{"TypedBeyondRangeIntoBothCurrentPairs",
                  "edCurrKp",
                  0,
                  "10",
-                 {{2602, 10240}, {2604, 10240}, {2602, 4096}, {2604, 4096}},
+                 {{2602, 4096}, {2604, 4096}},
                  "tbCurrKp",
                  -4096,
                  "4.000"},
-        WalkCase{"CommaTakenAsPoint", "edPosKi", 0, "0,5", {{2607, 512}, {2607, 256}}, "tbPosKi", -256, "0.250"},
+        WalkCase{"CommaTakenAsPoint", "edPosKi", 0, "0,5", {{2607, 256}}, "tbPosKi", -256, "0.250"},
         // A gain that does not fit the register's word is never sent wrapped.
         WalkCase{"NegativeGainIsNotSent", "edVelKp", 0, "-1", {{2610, 0}}, "tbVelKp", 0, "0.000"},
         WalkCase{"GainBeyondTheWordIsNotSent", "edAff", 0, "100", {{2615, 25600}}, "tbAff", -25600, "25.000"},
         WalkCase{"NoNumberTakesTheSlider", "edVelKi", 0, "abc", {{2611, 40}}, "tbVelKi", -40, "0.039"}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+// The slider already stands at its end (the drive held more at opening), so
+// typing a larger gain does not move it: the end is still what is written.
+TEST_F(PidTuningWindowTest, GainTypedBeyondASliderAtItsEndWritesOnlyTheEnd)
+{
+    Drive().SetRegister(2606, 5000);
+    Open();
+    ASSERT_EQ(Slider("tbPosKp")->value(), -4096);
+    Enter(Edit("edPosKp"), QStringLiteral("10"));
+    EXPECT_EQ(WritesOf(Drive()), (std::vector<Write>{{2606, 4096}}));
+    EXPECT_EQ(Drive().Register(2606), 4096);
+    EXPECT_EQ(Edit("edPosKp")->text(), QStringLiteral("4.000"));
+    EXPECT_EQ(Background(Edit("edPosKp")), EditAppliedColour);
+    EXPECT_EQ(Slider("tbPosKp")->value(), -4096);
+}
 
 TEST_F(PidTuningWindowTest, EverySliderAtItsTopShowsAndWritesItsLargestGain)
 {
