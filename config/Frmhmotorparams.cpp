@@ -243,6 +243,8 @@ void TfrmMotorParams::FormCreate()
         return;
     }
     openingValues = *values;
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        driveTexts[i] = openingValues.Text(Edits[i]);
     const QPointer<TfrmMotorParams> alive(this);
     FillControls();
     if (Open(alive))
@@ -298,17 +300,21 @@ bool TfrmMotorParams::edKeyPress(std::size_t index)
     } else if (const std::optional<std::int64_t> whole = ScanInteger(edit)) {
         value = static_cast<double>(*whole);
     }
-    const QPointer<TfrmMotorParams> alive(this);
     if (!value) {
-        // Nothing to write: every control shows the drive's opening values again.
-        FillControls();
-        return Open(alive);
+        // Nothing to write: the edit shows what the drive holds for it again.
+        // The other controls keep their state, applied or pending.
+        edit->setText(driveTexts[index]);
+        MarkApplied(edit);
+        return true;
     }
+    const QPointer<TfrmMotorParams> alive(this);
     const bool written = WriteOrTell(field.reg, *value);
     if (!Open(alive))
         return false;
-    if (written)
+    if (written) {
+        driveTexts[index] = EditText(field, *value);
         MarkApplied(edit);
+    }
     return true;
 }
 

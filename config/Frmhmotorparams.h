@@ -65,6 +65,9 @@ private:
     bool WriteOrTell(std::uint16_t reg, double value);
 
     MotorParams::OpeningValues openingValues;
+    // What each edit's register last held in the drive, as the edit shows it:
+    // the value last applied, or the one read at opening.
+    std::array<QString, MotorParams::EditCount> driveTexts{};
     std::array<QLineEdit*, MotorParams::EditCount> edits{};
     std::array<QRadioButton*, MotorParams::MotorTypeCount> motorTypeButtons{};
     QGroupBox* gbMotorType = nullptr;

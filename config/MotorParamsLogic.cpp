@@ -44,31 +44,38 @@ std::optional<int> MotorTypeIndex(std::int32_t code)
     return std::nullopt;
 }
 
-QString OpeningValues::Text(const EditField& field) const
+QString EditText(const EditField& field, double value)
+{
+    if (field.real)
+        return QString::asprintf("%.2f", value);
+    return QString::number(static_cast<std::int64_t>(value));
+}
+
+double OpeningValues::Value(const EditField& field) const
 {
     switch (field.reg) {
     case 2101:
-        return QString::asprintf("%.2f", ratedCurrent);
+        return ratedCurrent;
     case 2102:
-        return QString::number(ratedVoltage);
+        return ratedVoltage;
     case 2103:
-        return QString::asprintf("%.2f", inductance);
+        return inductance;
     case 2104:
-        return QString::asprintf("%.2f", resistance);
+        return resistance;
     case 2105:
-        return QString::number(ratedSpeed);
+        return ratedSpeed;
     case 2106:
-        return QString::number(polePairs);
+        return polePairs;
     case 2107:
-        return QString::asprintf("%.2f", torqueConstant);
+        return torqueConstant;
     case 2201:
-        return QString::number(pulsesPerRevolution);
+        return pulsesPerRevolution;
     case 2400:
-        return QString::number(gearNumerator);
+        return gearNumerator;
     case 2401:
-        return QString::number(gearDenominator);
+        return gearDenominator;
     default:
-        return {};
+        return 0.0;
     }
 }
 

@@ -54,6 +54,9 @@ constexpr std::uint32_t HallInvertBit = 1u << 1;
 // The register groups read when the window opens, in that order.
 constexpr std::array<int, 3> OpeningGroups = {GroupConfigMotor, GroupConfigFeedback, GroupConfigReference};
 
+// `value` as the edit shows it: "%.2f" for a real edit, "%d" for an integer one.
+QString EditText(const EditField& field, double value);
+
 // What the drive held when the window opened; the motor type follows every
 // selection since, so Undo shows the type selected last.
 struct OpeningValues {
@@ -73,8 +76,10 @@ struct OpeningValues {
     bool invertDirection = false;  // reference DIR
     bool invertStep = false;       // reference STEP
 
+    // The value of an edit's register.
+    double Value(const EditField& field) const;
     // The value an edit shows, in its format.
-    QString Text(const EditField& field) const;
+    QString Text(const EditField& field) const { return EditText(field, Value(field)); }
 };
 
 // Takes the values from the register image once the opening groups are read;

@@ -143,24 +143,37 @@ TEST_F(MotorParamsWindowTest, CommaIsTakenAsPointAndScaledIntoRawWords)
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
-TEST_F(MotorParamsWindowTest, TextWithoutNumberResetsEveryControlAndWritesNothingForIt)
+// A text without a number puts back only that edit, as the drive holds it;
+// what was applied before stays applied and shown, and nothing is written.
+TEST_F(MotorParamsWindowTest, TextWithoutNumberResetsOnlyThatEditToItsValueInTheDrive)
 {
     Open();
     Box("cbHallInv")->click();
+    QLineEdit* current = Edit("edMotorCurr");
+    Enter(current, QStringLiteral("12.5"));
     Edit("edMotorVolt")->setText(QStringLiteral("60"));  // shown, not applied
+    ASSERT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2203, 2}, {2101, 1250}}));
     Drive().ClearWrites();
 
     QLineEdit* torque = Edit("edTorque");
     Enter(torque, QStringLiteral("abc"));
     EXPECT_EQ(torque->text(), QStringLiteral("0.12"));
-    EXPECT_EQ(Edit("edMotorVolt")->text(), QStringLiteral("48"));
-    EXPECT_FALSE(Box("cbHallInv")->isChecked());
-    // The box turned back is written; the torque constant is not.
-    EXPECT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2203, 0}}));
+    EXPECT_EQ(Background(torque), EditAppliedColour);
+    EXPECT_EQ(current->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(Background(current), EditAppliedColour);
+    EXPECT_TRUE(Box("cbHallInv")->isChecked());
+    EXPECT_EQ(Edit("edMotorVolt")->text(), QStringLiteral("60"));
     EXPECT_EQ(Background(Edit("edMotorVolt")), EditChangedColour);
-    EXPECT_EQ(Background(Edit("edMotorRPM")), EditAppliedColour);  // its text did not change
+    EXPECT_TRUE(WritesOf(Drive()).empty());
+
+    // The value last applied is the one that comes back.
+    Enter(torque, QStringLiteral("0.5"));
     Enter(torque, QString());
-    EXPECT_EQ(WritesOf(Drive()).size(), 1u);
+    EXPECT_EQ(torque->text(), QStringLiteral("0.50"));
+    Enter(current, QStringLiteral("A"));
+    EXPECT_EQ(current->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(WritesOf(Drive()), (std::vector<DriveWrite>{{2107, 50}}));
+    EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
 TEST_F(MotorParamsWindowTest, FeedbackBoxesWriteBothBitsTogetherAndReferenceBoxesTheirRegister)
