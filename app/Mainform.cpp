@@ -510,15 +510,25 @@ void TMainForm::CreateToolWindowTable()
 {
     // Each window folder adds its row's factory once the window exists.
     toolWindows = {
-        {actShowAlarms, [this] { return new TfrmAlarms(*this); }, true},
-        {actShowJog, [this] { return new TfrmJog(*this); }, true},
-        {actShowMotorParams, [this] { return new TfrmMotorParams(*this); }, true,
+        {actShowAlarms, [](IToolWindowHost& host) { return new TfrmAlarms(host); }, true},
+        {actShowJog, [](IToolWindowHost& host) { return new TfrmJog(host); }, true},
+        {actShowMotorParams, [](IToolWindowHost& host) { return new TfrmMotorParams(host); }, true,
          [this] { return MotorParamsMayOpen(); }},
-        {actShowPIDTuning, [this] { return new TfrmPIDTuning(*this); }, true},
-        {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
-        {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
-        {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
+        {actShowPIDTuning, [](IToolWindowHost& host) { return new TfrmPIDTuning(host); }, true},
+        {actShowIOAssign, [](IToolWindowHost& host) { return new TfrmIOAssign(host); }, true},
+        {actShowAdvanced, [](IToolWindowHost& host) { return new TfrmAdvanced(host); }, true},
+        {actShowCommParams, [](IToolWindowHost& host) { return new TfrmComm(host); }, false},
     };
+}
+
+std::vector<TMainForm::NamedToolWindowFactory> TMainForm::ToolWindowFactories() const
+{
+    std::vector<NamedToolWindowFactory> factories;
+    for (const ToolWindowKind& kind : toolWindows) {
+        if (kind.create)
+            factories.push_back({kind.action->objectName(), kind.create});
+    }
+    return factories;
 }
 
 TMainForm::ToolWindowKind* TMainForm::KindOf(const QAction* showAction)
@@ -559,7 +569,7 @@ void TMainForm::ShowToolWindow(QAction* showAction)
         return;
     // A window that closed itself while being created leaves no reference
     // (and may already be gone when its creation ran an event loop).
-    const QPointer<TToolWindow> window = kind->create();
+    const QPointer<TToolWindow> window = kind->create(*this);
     if (window.isNull() || window->IsClosed())
         return;
     kind->instance = window;

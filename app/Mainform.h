@@ -52,6 +52,16 @@ public:
     // The open tool window that `showAction` opens, or nullptr.
     TToolWindow* ToolWindow(const char* showAction) const;
 
+    // Creates one kind of tool window for `host` (the main window itself when
+    // a Show action opens it).
+    using ToolWindowFactory = std::function<TToolWindow*(IToolWindowHost& host)>;
+    struct NamedToolWindowFactory {
+        QString showAction;  // the object name of the action that opens the window
+        ToolWindowFactory create;
+    };
+    // Every kind of tool window the Show actions open, in table order.
+    std::vector<NamedToolWindowFactory> ToolWindowFactories() const;
+
     TfrmParams* Monitor(int slot) const { return monitors[static_cast<std::size_t>(slot)]; }
     unsigned MonitorCount() const { return monitorCount; }
     QString HelpFilePath() const { return helpFilePath; }
@@ -118,7 +128,7 @@ private:
     // in which a lost connection closes them.
     struct ToolWindowKind {
         QAction* action;                           // the Show action that opens it
-        std::function<TToolWindow*()> create;      // empty: the action opens nothing
+        ToolWindowFactory create;                  // empty: the action opens nothing
         bool closesWithConnection;                 // closed when the connection ends
         std::function<bool()> mayOpen = nullptr;   // tells the user why not, when false
         QPointer<TToolWindow> instance = nullptr;  // the open window
