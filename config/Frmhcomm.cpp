@@ -51,8 +51,9 @@ void TfrmComm::FormCreate()
     if (value >= 0 && value < NodeAddressCount) {
         driveAddress = value;
         cbCANAddress->setCurrentIndex(value);
-    } else
+    } else {
         ShowUserMessage(QStringLiteral("CAN Node ID out of range!"));
+    }
 }
 
 void TfrmComm::cbCANAddressChange(int index)
