@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ConnectionLogic.h"
+#include "app/HelpWindow.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
 #include "windowkit/ToolWindow.h"
@@ -56,6 +57,8 @@ public:
     unsigned MonitorCount() const { return monitorCount; }
     QString HelpFilePath() const { return helpFilePath; }
     TAboutBox* AboutBox() const { return aboutBox; }
+    // The user guide's window, once Help has opened it without a CHM file.
+    THelpWindow* HelpWindow() const { return helpWindow; }
     TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
     QMdiArea* MdiArea() const { return mdiArea; }
 
@@ -80,6 +83,7 @@ private:
     bool MotorParamsMayOpen();
     void HelpAbout1Execute();
     void Contents1Click();
+    QString FocusedWindowName() const;
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
     bool MayCloseWithRamOnlyChanges();
@@ -128,6 +132,7 @@ private:
     ToolWindowKind* KindOf(const QAction* showAction);
 
     TAboutBox* aboutBox = nullptr;
+    QPointer<THelpWindow> helpWindow;
     TfrmCfgLoad* uploadWindow = nullptr;
 
     QMdiArea* mdiArea = nullptr;

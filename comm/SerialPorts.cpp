@@ -13,16 +13,10 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char ListSeparator = ';';
-#else
-constexpr char ListSeparator = ':';
-#endif
-
 std::vector<std::string> SplitList(const QByteArray& list)
 {
     std::vector<std::string> entries;
-    for (const QByteArray& entry : list.split(ListSeparator))
+    for (const QByteArray& entry : list.split(SerialPortsSeparator))
         entries.push_back(entry.trimmed().toStdString());
     return entries;
 }
