@@ -94,8 +94,7 @@ bool SelectDrivePort(const QString& port, QString& error)
             error = QStringLiteral("--port: there is no serial device at port %1").arg(number);
             return false;
         }
-        // Empty entries keep the port's own number in front of it.
-        list = QByteArray(number - 1, SerialPortsSeparator) + QByteArray::fromStdString(device);
+        list = QByteArray::fromStdString(device);
     } else {
         list = port.toLocal8Bit();
     }

@@ -21,8 +21,8 @@ QString UsageText();
 // The line --version prints.
 QString VersionLine();
 
-// Points the drive search at the port named by --port: a port number keeps
-// its number and stands alone, a path becomes port 1. Sets the serial ports
-// variable, the one place the search reads. False, with `error` set, when a
-// number names no device on this machine.
+// Points the drive search at the one device named by --port: the device
+// behind a port number, or a path. Sets the serial ports variable, the one
+// place the search reads. False, with `error` set, when a number names no
+// device on this machine.
 bool SelectDrivePort(const QString& port, QString& error);

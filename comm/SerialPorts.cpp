@@ -13,10 +13,16 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr char ListSeparator = ';';
+#else
+constexpr char ListSeparator = ':';
+#endif
+
 std::vector<std::string> SplitList(const QByteArray& list)
 {
     std::vector<std::string> entries;
-    for (const QByteArray& entry : list.split(SerialPortsSeparator))
+    for (const QByteArray& entry : list.split(ListSeparator))
         entries.push_back(entry.trimmed().toStdString());
     return entries;
 }

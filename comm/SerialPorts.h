@@ -7,11 +7,6 @@
 // Name of the variable that lists the devices by hand, one per port number,
 // separated by ':' (';' on Windows); an empty entry leaves that number unused.
 constexpr const char* SerialPortsVariable = "RIDAROVI_SERIAL_PORTS";
-#ifdef _WIN32
-constexpr char SerialPortsSeparator = ';';
-#else
-constexpr char SerialPortsSeparator = ':';
-#endif
 
 // The device opened for port `port` (1-based); empty when nothing is there.
 std::string SerialPortDevice(int port);

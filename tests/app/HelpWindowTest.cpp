@@ -38,26 +38,28 @@ TEST_F(HelpTest, GuideOpensInTheToolWhenThereIsNoHelpFile)
     SaveScreenshot(*help, QStringLiteral("help-window.png"));
 }
 
-TEST_F(HelpTest, F1OpensThePageOfTheFocusedWindow)
+using HelpOnlineTest = AppTest;
+
+TEST_F(HelpOnlineTest, F1OpensThePageOfTheFocusedWindow)
 {
-    StartMainForm();
+    ASSERT_TRUE(StartOnline());
     mainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainForm.get()));
-    Trigger("ShowCommParams");
-    TToolWindow* comm = mainForm->ToolWindow("ShowCommParams");
-    ASSERT_NE(comm, nullptr);
-    comm->setFocus();
-    ASSERT_EQ(mainForm->MdiArea()->currentSubWindow()->widget(), comm);
+    Trigger("ShowAlarms");
+    TToolWindow* alarms = mainForm->ToolWindow("ShowAlarms");
+    ASSERT_NE(alarms, nullptr);
+    alarms->setFocus();
+    ASSERT_EQ(mainForm->MdiArea()->currentSubWindow()->widget(), alarms);
 
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : comm, Qt::Key_F1);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : alarms, Qt::Key_F1);
     THelpWindow* help = mainForm->HelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(OpenPage(*help), QStringLiteral("communication.html"));
+    EXPECT_EQ(OpenPage(*help), QStringLiteral("alarms.html"));
 
     // With no child window left, the main window's page: the contents.
-    comm->CloseWindow();
-    ASSERT_TRUE(WaitUntil([&] { return mainForm->ToolWindow("ShowCommParams") == nullptr; }, 2000));
+    alarms->CloseWindow();
+    ASSERT_TRUE(WaitUntil([&] { return mainForm->ToolWindow("ShowAlarms") == nullptr; }, 2000));
     Action("Contents1")->trigger();
     EXPECT_EQ(OpenPage(*help), QStringLiteral("index.html"));
 }
@@ -91,8 +93,9 @@ TEST(GuidePagesTest, EveryWindowHasItsPageInTheGuide)
         QFile html(QDir(guide).filePath(file));
         ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << file.toStdString();
         const QString anchor = page.section(QLatin1Char('#'), 1);
-        if (!anchor.isEmpty())
+        if (!anchor.isEmpty()) {
             EXPECT_TRUE(html.readAll().contains(QStringLiteral("id=\"%1\"").arg(anchor).toUtf8())) << c.page;
+        }
     }
 }
 
