@@ -1,12 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "comm/SerialPorts.h"
+#include "comm/Thmodcomm.h"
 
 #include <QtGlobal>
 
 namespace {
-
-constexpr int HighestPortNumber = 40;
 
 CommandLine UsageError(const QString& error)
 {
@@ -85,8 +84,11 @@ bool SelectDrivePort(const QString& port, QString& error)
     const int number = port.toInt(&isNumber);
     QByteArray list;
     if (isNumber) {
-        if (number < 1 || number > HighestPortNumber) {
-            error = QStringLiteral("--port: %1 is not a port number from 1 to %2").arg(port).arg(HighestPortNumber);
+        if (number < TThModComm::FirstPort || number > TThModComm::LastPort) {
+            error = QStringLiteral("--port: %1 is not a port number from %2 to %3")
+                        .arg(port)
+                        .arg(TThModComm::FirstPort)
+                        .arg(TThModComm::LastPort);
             return false;
         }
         const std::string device = SerialPortDevice(number);

@@ -17,10 +17,14 @@ struct WindowPage {
 
 // Prefixes, because the parameter monitors are numbered (frmParameters0..2).
 constexpr WindowPage WindowPages[] = {
-    {"frmParameters", "monitor.html"},     {"frmJog", "jog.html"},
-    {"frmAlarms", "alarms.html"},          {"frmMotorParams", "motor.html"},
-    {"frmPIDTuning", "pid.html"},          {"frmIOAssign", "io-signals.html"},
-    {"frmComm", "communication.html"},     {"frmAdvanced", "advanced.html"},
+    {"frmParameters", "monitor.html"},
+    {"frmJog", "jog.html"},
+    {"frmAlarms", "alarms.html"},
+    {"frmMotorParams", "motor.html"},
+    {"frmPIDTuning", "pid.html"},
+    {"frmIOAssign", "io-signals.html"},
+    {"frmComm", "communication.html"},
+    {"frmAdvanced", "advanced.html"},
     {"frmCompare", "parameter-files.html#compare"},
     {"frmCfgLoad", "parameter-files.html#upload"},
     {"frmRecording", "recording.html"},

@@ -15,7 +15,8 @@ const char* const SettingsInUserFolder = "config.xml";
 
 QString InstalledDataFolder(const QString& programDirectory)
 {
-    return QDir(programDirectory).absoluteFilePath(QStringLiteral("../share/") + QString::fromLatin1(Product::DataFolder));
+    return QDir(programDirectory)
+        .absoluteFilePath(QStringLiteral("../share/") + QString::fromLatin1(Product::DataFolder));
 }
 
 }  // namespace

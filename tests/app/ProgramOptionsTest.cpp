@@ -79,11 +79,13 @@ TEST(ProgramOptionsTest, AnswersOrRefusesWithoutADisplay)
         const Answer answer = RunToEnd(c.arguments);
         EXPECT_EQ(answer.exitCode, c.exitCode) << name << "\n" << answer.err.toStdString();
         if (c.onStdout != nullptr)
-            EXPECT_TRUE(answer.out.contains(QString::fromLatin1(c.onStdout))) << name << ": " << answer.out.toStdString();
+            EXPECT_TRUE(answer.out.contains(QString::fromLatin1(c.onStdout)))
+                << name << ": " << answer.out.toStdString();
         else
             EXPECT_TRUE(answer.out.isEmpty()) << name << ": " << answer.out.toStdString();
         if (c.onStderr != nullptr)
-            EXPECT_TRUE(answer.err.contains(QString::fromLatin1(c.onStderr))) << name << ": " << answer.err.toStdString();
+            EXPECT_TRUE(answer.err.contains(QString::fromLatin1(c.onStderr)))
+                << name << ": " << answer.err.toStdString();
         else
             EXPECT_TRUE(answer.err.isEmpty()) << name << ": " << answer.err.toStdString();
     }
