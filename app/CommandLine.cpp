@@ -3,6 +3,7 @@
 #include "comm/SerialPorts.h"
 #include "comm/Thmodcomm.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace {
@@ -98,7 +99,10 @@ bool SelectDrivePort(const QString& port, QString& error)
         }
         list = QByteArray::fromStdString(device);
     } else {
-        list = port.toLocal8Bit();
+        // A relative path names the device as seen from where the program
+        // was started, before --workdir moves it.
+        const QFileInfo device(port);
+        list = (device.exists() ? device.absoluteFilePath() : port).toLocal8Bit();
     }
     qputenv(SerialPortsVariable, list);
     return true;

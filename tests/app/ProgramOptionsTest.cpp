@@ -147,7 +147,10 @@ TEST_F(PortOptionTest, PortAndWorkdirSteerTheStart)
 {
     QTemporaryDir base;
     QTemporaryDir elsewhere;
-    Start({QStringLiteral("--port"), PortPath(3), QStringLiteral("--workdir"), base.path()}, elsewhere.path());
+    // The port as a path relative to where the program starts, which
+    // --workdir then leaves.
+    const QString port = QDir(elsewhere.path()).relativeFilePath(PortPath(3));
+    Start({QStringLiteral("--port"), port, QStringLiteral("--workdir"), base.path()}, elsewhere.path());
     // Polls arriving back to back: the tool is online on the named port.
     ASSERT_TRUE(WaitUntil([&] { return Drive().RequestCount() >= 20; }, ProgramWaitMs));
     EndAndExpectCleanExit();
