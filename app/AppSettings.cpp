@@ -69,6 +69,13 @@ TAppSettings::TAppSettings(const QString& baseDirectory)
     : filePath(QDir(baseDirectory).filePath(QStringLiteral("Configuration/config.xml")))
 {}
 
+TAppSettings TAppSettings::AtFile(const QString& filePath)
+{
+    TAppSettings settings;
+    settings.filePath = filePath;
+    return settings;
+}
+
 QString TAppSettings::Load()
 {
     QFile file(filePath);

@@ -1,6 +1,6 @@
 // The tool's own settings: a small XML document kept in memory while the
 // program runs, read from Configuration/config.xml below the working directory
-// at start and written back whole at exit. Its live content is one steps-per-unit
+// (or from the user's configuration folder, app/InstallPlaces.h) at start and written back whole at exit. Its live content is one steps-per-unit
 // value for each of the three parameter monitors.
 #pragma once
 
@@ -15,8 +15,11 @@ public:
 
     // baseDirectory: the working directory when the main window was created.
     explicit TAppSettings(const QString& baseDirectory);
+    // Settings kept in the file `filePath` itself, such as config.xml in the
+    // user's configuration folder.
+    static TAppSettings AtFile(const QString& filePath);
 
-    // Loads the file when it exists; otherwise creates the Configuration folder
+    // Loads the file when it exists; otherwise creates the file's folder
     // (one level) and builds the defaults in memory. A file that does not
     // parse is moved aside as config.xml.broken (an older one is replaced)
     // and the defaults are used. Returns a note for the user about that,
@@ -50,6 +53,7 @@ public:
     bool AskOnCloseWithRamOnlyChanges() const;
 
 private:
+    TAppSettings() = default;
     QString filePath;
     QDomDocument document;
     bool keepFile = false;  // an unreadable file is still there: never write over it

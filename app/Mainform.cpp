@@ -2,6 +2,8 @@
 
 #include "app/AboutBox.h"
 #include "app/DesktopOpen.h"
+#include "app/HelpWindow.h"
+#include "app/InstallPlaces.h"
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
 #include "app/Product.h"
@@ -21,8 +23,10 @@
 #include "windowkit/Pictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -88,7 +92,7 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
       baseDirectory(QDir::currentPath()),
       helpFilePath(QDir(baseDirectory).filePath(QStringLiteral("Help/Help.chm"))),
-      settings(baseDirectory)
+      settings(TAppSettings::AtFile(SettingsFileFor(baseDirectory)))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Product::Name));
@@ -159,6 +163,8 @@ void TMainForm::CreateActions()
     actCompareParms = NewAction(this, "CompareParms", QStringLiteral("Compare Parameters with Drive..."));
     actQuit1 = NewAction(this, "Quit1", QStringLiteral("&Quit"));
     actContents1 = NewAction(this, "Contents1", QStringLiteral("&Help"));
+    actContents1->setShortcut(QKeySequence::HelpContents);
+    actContents1->setShortcutContext(Qt::ApplicationShortcut);  // F1 in every window of the tool
     actFastScope1 = NewAction(this, "FastScope1", QStringLiteral("FastScope"));
     actFastScope1->setEnabled(false);
 
@@ -599,7 +605,27 @@ void TMainForm::HelpAbout1Execute()
 
 void TMainForm::Contents1Click()
 {
-    OpenWithDefaultHandler(QUrl::fromLocalFile(helpFilePath));
+    if (QFileInfo::exists(helpFilePath)) {
+        OpenWithDefaultHandler(QUrl::fromLocalFile(helpFilePath));
+        return;
+    }
+    const QString page = GuidePageFor(FocusedWindowName());
+    if (helpWindow.isNull())
+        helpWindow = new THelpWindow(UserGuideFolder(), this);
+    helpWindow->ShowPage(page);
+}
+
+QString TMainForm::FocusedWindowName() const
+{
+    // A window of its own (the upload report) first, then the child window
+    // the main window has current, which it keeps while its menu is open.
+    const QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != this && active != helpWindow.data())
+        return active->objectName();
+    const QMdiSubWindow* current = mdiArea->currentSubWindow();
+    if (current != nullptr && current->widget() != nullptr)
+        return current->widget()->objectName();
+    return objectName();
 }
 
 void TMainForm::ChildClosed(QWidget* window)

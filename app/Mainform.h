@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ConnectionLogic.h"
+#include "app/HelpWindow.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
 #include "windowkit/ToolWindow.h"
@@ -66,6 +67,8 @@ public:
     unsigned MonitorCount() const { return monitorCount; }
     QString HelpFilePath() const { return helpFilePath; }
     TAboutBox* AboutBox() const { return aboutBox; }
+    // The user guide's window, once Help has opened it without a CHM file.
+    THelpWindow* HelpWindow() const { return helpWindow; }
     TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
     QMdiArea* MdiArea() const { return mdiArea; }
 
@@ -90,6 +93,7 @@ private:
     bool MotorParamsMayOpen();
     void HelpAbout1Execute();
     void Contents1Click();
+    QString FocusedWindowName() const;
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
     bool MayCloseWithRamOnlyChanges();
@@ -138,6 +142,7 @@ private:
     ToolWindowKind* KindOf(const QAction* showAction);
 
     TAboutBox* aboutBox = nullptr;
+    QPointer<THelpWindow> helpWindow;
     TfrmCfgLoad* uploadWindow = nullptr;
 
     QMdiArea* mdiArea = nullptr;

@@ -434,6 +434,11 @@ TEST_F(MainWindowNoDriveTest, AboutBoxAndHelpOpenTheirTargets)
     EXPECT_TRUE(version.contains(QStringLiteral(RIDAROVI_PROJECT_VERSION))) << version.toStdString();
     EXPECT_EQ(version, VersionText());
 
+    // A compiled help file, where there is one, goes to the system's viewer.
+    ASSERT_TRUE(QDir(WorkDir()).mkpath(QStringLiteral("Help")));
+    QFile chm(QDir(WorkDir()).filePath(QStringLiteral("Help/Help.chm")));
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.close();
     Action("Contents1")->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://www.dizudi.com")));
