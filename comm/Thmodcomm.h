@@ -77,9 +77,8 @@ public:
     // thread to take its data. A user-paced sequence (a slider drag) keeps
     // them off only until the user pauses (UserPauses): the pause is filled
     // with Monitor reads, and a transfer then waits for the one read on the
-    // wire at most. A queued read still gets through
-    // after giving way for TLinkGate::MaxGiveWay. Any thread may hold one;
-    // `comm` must outlive it.
+    // wire at most. A queued read still gets through after giving way for
+    // TLinkGate::MaxGiveWay. Any thread may hold one; `comm` must outlive it.
     class TransferBatch {
     public:
         explicit TransferBatch(TThModComm& comm, TLinkGate::Pace pace = TLinkGate::Pace::BackToBack)

@@ -217,11 +217,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, LongRunTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A drag's writes at the pace of mouse moves: the poll fills every one of
-// the user's pauses, however slow the machine (within half the longest
-// give-way, and with slices as long as that, so neither lets the read in),
-// and a write waits for the one read already on the wire at most. A read
-// counted against a write started after the write was called: at most the
-// one that took the link in the instant before the gate saw the write.
+// the user's pauses, however slow the machine. Each pause waits for a read
+// for a quarter of the longest give-way, and the run's slices last as long
+// as that give-way, so only the pause can have let the read in. A write waits
+// for the one read already on the wire at most: a read counted against it
+// started after it was called, at most the one that took the link in the
+// instant before the gate saw the write.
 TEST_F(WritesFirstTest, AUserPacedRunLetsThePollFillItsPausesAndAWriteWaitsForOneReadAtMost)
 {
     ASSERT_TRUE(StartConnected());
@@ -229,7 +230,7 @@ TEST_F(WritesFirstTest, AUserPacedRunLetsThePollFillItsPausesAndAWriteWaitsForOn
     ASSERT_TRUE(WaitUntil([&] { return poller.polls >= 3; }));
     constexpr int Writes = 30;
     constexpr auto Pace = 16ms;
-    constexpr auto PauseFilledWithin = TLinkGate::MaxGiveWay / 2;
+    constexpr auto PauseFilledWithin = TLinkGate::MaxGiveWay / 4;  // 30 of them within the worker's wait
     // Whether a Monitor read followed the last write on the wire.
     const auto readAfterLastWrite = [&] {
         const std::vector<sim::RequestRecord> requests = Drive().Requests();
