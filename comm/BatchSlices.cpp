@@ -1,12 +1,14 @@
 #include "comm/BatchSlices.h"
 
-TBatchSlices::TBatchSlices(TThModComm& comm, std::chrono::milliseconds slice) : comm(comm), slice(slice) {}
+TBatchSlices::TBatchSlices(TThModComm& comm, TLinkGate::Pace pace, std::chrono::milliseconds slice)
+    : comm(comm), pace(pace), slice(slice)
+{}
 
 void TBatchSlices::BeforeTransfer()
 {
     const auto now = std::chrono::steady_clock::now();
     if (!batch) {
-        batch.emplace(comm);
+        batch.emplace(comm, pace);
         opened = now;
     } else if (now - opened >= slice) {
         // This transfer goes first; the Monitor read waiting then follows it
@@ -15,4 +17,10 @@ void TBatchSlices::BeforeTransfer()
         batch->LetWaitingReadInAfterNextTransfer();
         opened = now;
     }
+}
+
+void TBatchSlices::UserPauses()
+{
+    if (batch)
+        batch->UserPauses();
 }

@@ -23,8 +23,10 @@ bool TLinkGate::AcquireAsTransfer(std::chrono::milliseconds wait)
     changed.notify_all();  // a queued read waiting for the link gives way from now on
     const bool free = changed.wait_until(lock, deadline, [this] { return !held && !readsTurn && !readTurnGiven; });
     --transfersWaiting;
-    if (free)
+    if (free) {
         held = true;
+        userPausing = false;
+    }
     changed.notify_all();
     return free;
 }
@@ -50,7 +52,9 @@ bool TLinkGate::WaitAsQueuedRead(std::unique_lock<std::mutex>& lock, std::chrono
         if (gaveWay)
             givenWay += now - lastLook;
         lastLook = now;
-        const bool othersFirst = !givingWayEnded && !readTurnGiven && (transfersWaiting > 0 || batches > 0);
+        const bool userBusy = userPacedBatches > 0 && !userPausing;
+        const bool othersFirst =
+            !givingWayEnded && !readTurnGiven && (transfersWaiting > 0 || batches > 0 || userBusy);
         gaveWay = othersFirst && now < giveWayEnd;
         readsTurn = othersFirst && !gaveWay;
         if (!gaveWay && !held) {
@@ -98,10 +102,22 @@ void TLinkGate::Release()
     changed.notify_all();
 }
 
-void TLinkGate::BeginBatch()
+void TLinkGate::BeginBatch(Pace pace)
 {
     std::lock_guard lock(mutex);
-    ++batches;
+    if (pace == Pace::BackToBack)
+        ++batches;
+    else
+        ++userPacedBatches;
+}
+
+void TLinkGate::UserPauses()
+{
+    {
+        std::lock_guard lock(mutex);
+        userPausing = true;
+    }
+    changed.notify_all();
 }
 
 void TLinkGate::GiveWaitingReadTheTurnAfterRelease()
@@ -110,11 +126,14 @@ void TLinkGate::GiveWaitingReadTheTurnAfterRelease()
     turnAfterRelease = true;
 }
 
-void TLinkGate::EndBatch()
+void TLinkGate::EndBatch(Pace pace)
 {
     {
         std::lock_guard lock(mutex);
-        --batches;
+        if (pace == Pace::BackToBack)
+            --batches;
+        else
+            --userPacedBatches;
     }
     changed.notify_all();
 }

@@ -71,24 +71,32 @@ public:
 
     // Keeps queued reads off the link while it exists, so a sequence of
     // synchronous transfers with gaps between them (an upload worker's
-    // hand-offs, a slider drag's events) runs back to back instead of each
-    // waiting behind a Monitor read that started in the gap before it. A
-    // sequence on the GUI thread that serves no events needs none: every
-    // Monitor read waits for the GUI thread to take its data. A queued read
-    // still gets through after giving way for TLinkGate::MaxGiveWay. Any
-    // thread may hold one; `comm` must outlive it.
+    // hand-offs) runs back to back instead of each waiting behind a Monitor
+    // read that started in the gap before it. A sequence on the GUI thread
+    // that serves no events needs none: every Monitor read waits for the GUI
+    // thread to take its data. A user-paced sequence (a slider drag) keeps
+    // them off only until the user pauses (UserPauses): the pause is filled
+    // with Monitor reads, and a transfer then waits for the one read on the
+    // wire at most. A queued read still gets through after giving way for
+    // TLinkGate::MaxGiveWay. Any thread may hold one; `comm` must outlive it.
     class TransferBatch {
     public:
-        explicit TransferBatch(TThModComm& comm) : comm(comm) { comm.linkGate.BeginBatch(); }
-        ~TransferBatch() { comm.linkGate.EndBatch(); }
+        explicit TransferBatch(TThModComm& comm, TLinkGate::Pace pace = TLinkGate::Pace::BackToBack)
+            : comm(comm), pace(pace)
+        {
+            comm.linkGate.BeginBatch(pace);
+        }
+        ~TransferBatch() { comm.linkGate.EndBatch(pace); }
         // The queued read waiting when the batch's next transfer ends goes
         // before the transfer after it.
         void LetWaitingReadInAfterNextTransfer() { comm.linkGate.GiveWaitingReadTheTurnAfterRelease(); }
+        void UserPauses() { comm.linkGate.UserPauses(); }
         TransferBatch(const TransferBatch&) = delete;
         TransferBatch& operator=(const TransferBatch&) = delete;
 
     private:
         TThModComm& comm;
+        const TLinkGate::Pace pace;
     };
 
     // Configuration writes of this connection not yet stored in EEPROM: a

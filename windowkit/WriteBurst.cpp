@@ -1,5 +1,7 @@
 #include "windowkit/WriteBurst.h"
 
+#include <QAbstractEventDispatcher>
+
 TWriteBurst::TWriteBurst(QObject* parent) : QObject(parent)
 {
     idle.setSingleShot(true);
@@ -20,7 +22,9 @@ void TWriteBurst::Touch(const std::shared_ptr<TThModComm>& thread)
         return;
     if (!slices) {
         comm = thread;
-        slices.emplace(*comm);
+        slices.emplace(*comm, TLinkGate::Pace::User);
+        if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance(QObject::thread()))
+            pauses = connect(events, &QAbstractEventDispatcher::aboutToBlock, this, &TWriteBurst::UserPauses);
     }
     slices->BeforeTransfer();
     idle.start();
@@ -29,6 +33,13 @@ void TWriteBurst::Touch(const std::shared_ptr<TThModComm>& thread)
 void TWriteBurst::End()
 {
     idle.stop();
+    disconnect(pauses);
     slices.reset();
     comm.reset();
+}
+
+void TWriteBurst::UserPauses()
+{
+    if (slices)
+        slices->UserPauses();
 }

@@ -1,9 +1,12 @@
-// Keeps the Monitor poll off the link while a control sends write after write
-// (a slider dragged or stepped with keys held down): the first write opens a
-// run of transfer batches, and the run ends once no write has come for
-// IdleMs, so the poll resumes as soon as the user lets go. A gain is tuned
-// while the live values are watched, so a long drag lets one Monitor read in
-// after every slice (TBatchSlices).
+// Keeps the Monitor poll out of the way while a control sends write after
+// write (a slider dragged or stepped with keys held down): the first write
+// opens a run of user-paced transfer batches, and the run ends once no write
+// has come for IdleMs. A gain is tuned while the live values are watched, so
+// whenever the GUI thread goes to wait for the user's next move the poll
+// fills the pause, and a write waits for the one Monitor read on the wire at
+// most. Writes that follow one another with no wait between (only pending
+// events served) run back to back, with one Monitor read let in after every
+// slice (TBatchSlices).
 #pragma once
 
 #include "comm/BatchSlices.h"
@@ -27,7 +30,10 @@ public:
     bool Open() const { return slices.has_value(); }
 
 private:
+    void UserPauses();
+
     QTimer idle;
+    QMetaObject::Connection pauses;  // the GUI thread's event loop going to wait
     std::shared_ptr<TThModComm> comm;  // the batches' thread object lives as long as they do
     std::optional<TBatchSlices> slices;
 };

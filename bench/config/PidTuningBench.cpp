@@ -1,16 +1,20 @@
 // How long the GUI thread blocks when a gain slider of the PID tuning window
-// moves while the main window polls the Monitor group, and how many writes a
-// second a drag reaches. Each position change writes the gain synchronously;
-// the window keeps the Monitor poll off the link while the drag goes on, so a
-// change should block for little more than one write (it used to wait for a
-// Monitor read on the wire as well). Runs against the simulated drive with wire
+// moves while the main window polls the Monitor group, how many writes a
+// second a drag reaches, and how many Monitor polls get through meanwhile.
+// Each position change writes the gain synchronously. While the user pauses
+// between moves the poll fills the gap, so a change waits for at most the one
+// Monitor read on the wire before its write; writes that come with no pause
+// between them run back to back. Runs against the simulated drive with wire
 // timing (115200 baud, 8E1), through the main window's own action.
 //
 //   ridarovi-bench-pid [changes]    (default 200)
 //
 // Two drags of `changes` position changes of tbPosKp (one line step each):
 // one paced like a mouse drag (a change every 16 ms), one back to back with
-// only the pending events served between changes.
+// only the pending events served between changes. Each prints one line for
+// the Monitor polls per second, one for the 95th percentile of the GUI's
+// blocking per change and one for the share of changes within the goal, so
+// runs can be compared line by line.
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
 #include "bench/WireTime.h"
@@ -82,23 +86,22 @@ struct Run {
 void Report(const char* title, const Run& run)
 {
     const double changes = static_cast<double>(run.blockMs.size());
+    const auto within = std::count_if(run.blockMs.begin(), run.blockMs.end(),
+                                      [](double ms) { return ms <= GoalPerChangeMs; });
     std::printf("%s: %zu position changes in %.2f s\n", title, run.blockMs.size(), run.seconds);
     std::printf("  writes:                     %zu (%.2f per change), %.0f per s\n", run.writes,
                 static_cast<double>(run.writes) / changes, static_cast<double>(run.writes) / run.seconds);
-    std::printf("  GUI blocked per change:     median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n",
-                Percentile(run.blockMs, 0.5), Percentile(run.blockMs, 0.95), Percentile(run.blockMs, 1.0));
-    std::printf("  median against one write:   %.2f times its %.3f ms on the wire\n",
-                Percentile(run.blockMs, 0.5) / Wire::SingleWriteMs, Wire::SingleWriteMs);
-    std::printf("  goal per change:            %.2f ms (one write %.3f ms + one Monitor read %.3f ms on the wire)\n",
-                GoalPerChangeMs, Wire::SingleWriteMs, Wire::MonitorReadMs);
-    std::printf("  changes within the goal:    %.1f %%\n",
-                100.0 *
-                    static_cast<double>(std::count_if(run.blockMs.begin(), run.blockMs.end(),
-                                                      [](double ms) { return ms <= GoalPerChangeMs; })) /
-                    changes);
-    std::printf("  Monitor polls meanwhile:    %llu = %.1f per s (wire limit alone %.1f per s)\n",
-                static_cast<unsigned long long>(run.polls), static_cast<double>(run.polls) / run.seconds,
+    std::printf("  Monitor polls per s:        %.1f (%llu; wire limit alone %.1f per s)\n",
+                static_cast<double>(run.polls) / run.seconds, static_cast<unsigned long long>(run.polls),
                 Wire::MonitorPollsPerSecond);
+    std::printf("  GUI blocked, 95th pct:      %.2f ms (goal %.2f ms: one write %.3f ms + one Monitor read %.3f ms "
+                "on the wire)\n",
+                Percentile(run.blockMs, 0.95), GoalPerChangeMs, Wire::SingleWriteMs, Wire::MonitorReadMs);
+    std::printf("  changes within the goal:    %.1f %% (%lld of %zu)\n", 100.0 * static_cast<double>(within) / changes,
+                static_cast<long long>(within), run.blockMs.size());
+    std::printf("  GUI blocked per change:     median %.2f ms, max %.2f ms; median %.2f times one write\n",
+                Percentile(run.blockMs, 0.5), Percentile(run.blockMs, 1.0),
+                Percentile(run.blockMs, 0.5) / Wire::SingleWriteMs);
 }
 
 }  // namespace

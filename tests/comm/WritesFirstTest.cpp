@@ -1,7 +1,8 @@
 // Synchronous transfers go before the Monitor poll: a waiting write before
 // the next queued read, a transfer batch with no read between its writes, a
-// batch that has held the poll off long enough lets one read through, and a
-// read held off completes afterwards with fresh data.
+// batch that has held the poll off long enough lets one read through, a
+// user-paced run whose pauses the poll fills, and a read held off completes
+// afterwards with fresh data.
 #include "comm/BatchSlices.h"
 #include "core/GuiThreadCall.h"
 #include "tests/comm/CommThreadTest.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,6 +215,67 @@ INSTANTIATE_TEST_SUITE_P(Runs, LongRunTest,
                          ::testing::Values(LongRunCase{"Batch", false, TLinkGate::MaxGiveWay},
                                            LongRunCase{"Slices", true, TBatchSlices::DefaultSlice}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A drag's writes at the pace of mouse moves: the poll fills every one of
+// the user's pauses, however slow the machine. Each pause waits for a read
+// for a quarter of the longest give-way, and the run's slices last as long
+// as that give-way, so only the pause can have let the read in. A write waits
+// for the one read already on the wire at most: a read counted against it
+// started after it was called, at most the one that took the link in the
+// instant before the gate saw the write.
+TEST_F(WritesFirstTest, AUserPacedRunLetsThePollFillItsPausesAndAWriteWaitsForOneReadAtMost)
+{
+    ASSERT_TRUE(StartConnected());
+    ASSERT_TRUE(poller.Start(*comm));
+    ASSERT_TRUE(WaitUntil([&] { return poller.polls >= 3; }));
+    constexpr int Writes = 30;
+    constexpr auto Pace = 16ms;
+    constexpr auto PauseFilledWithin = TLinkGate::MaxGiveWay / 4;  // 30 of them within the worker's wait
+    // Whether a Monitor read followed the last write on the wire.
+    const auto readAfterLastWrite = [&] {
+        const std::vector<sim::RequestRecord> requests = Drive().Requests();
+        const auto lastWrite = std::find_if(requests.rbegin(), requests.rend(), IsWrite);
+        return std::any_of(requests.rbegin(), lastWrite, IsMonitorRead);
+    };
+    std::vector<Clock::time_point> called;
+    int pausesFilled = 0;
+    bool allWritten = true;
+    Drive().ClearRequests();
+
+    Worker drag([&] {
+        TBatchSlices slices(*comm, TLinkGate::Pace::User, TLinkGate::MaxGiveWay);
+        for (int i = 0; i < Writes; ++i) {
+            slices.BeforeTransfer();
+            called.push_back(Clock::now());
+            allWritten = Write(static_cast<std::uint16_t>(40 + i)) && allWritten;
+            const Clock::time_point written = Clock::now();
+            slices.UserPauses();
+            // A bounded wait on this thread: the GUI thread serves the poll's hand-offs.
+            while (!readAfterLastWrite() && Clock::now() - written < PauseFilledWithin)
+                std::this_thread::sleep_for(1ms);
+            pausesFilled += readAfterLastWrite() ? 1 : 0;
+            std::this_thread::sleep_until(written + Pace);  // the rest of the user's pause
+        }
+    });
+    ASSERT_TRUE(drag.Finish());
+
+    EXPECT_TRUE(allWritten);
+    EXPECT_EQ(pausesFilled, Writes);
+    const std::vector<sim::RequestRecord> requests = Drive().Requests();
+    std::vector<Clock::time_point> writtenAt;
+    for (const sim::RequestRecord& r : requests) {
+        if (IsWrite(r))
+            writtenAt.push_back(r.when);
+    }
+    ASSERT_EQ(writtenAt.size(), called.size());
+    for (std::size_t i = 0; i < called.size(); ++i) {
+        const auto readsWaitedFor = std::count_if(requests.begin(), requests.end(), [&](const sim::RequestRecord& r) {
+            return IsMonitorRead(r) && r.when >= called[i] && r.when < writtenAt[i];
+        });
+        EXPECT_LE(readsWaitedFor, 1) << "write " << i;
+    }
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+}
 
 TEST_F(WritesFirstTest, AQueuedReadHeldOffByABatchCompletesAfterwardsWithFreshData)
 {
