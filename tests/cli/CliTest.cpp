@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -193,6 +194,27 @@ TEST_F(CliOnDrive, InfoReadAndWriteUseTheWindowsTextsAndRules)
     EXPECT_TRUE(refused.err.contains("Failed write parameter: 2102")) << refused.err.constData();
     const CliRun readOnly = RunCli({QStringLiteral("write"), QStringLiteral("1000"), QStringLiteral("1")});
     EXPECT_EQ(readOnly.exitCode, 5);
+}
+
+TEST_F(CliOnDrive, SeveralRunAtOnceEachOnItsOwnPort)
+{
+    ASSERT_NE(AddDrive(2), nullptr);
+    ASSERT_NE(AddDrive(3), nullptr);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int port = 1; port <= 3; ++port) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(
+            QStringLiteral(RIDAROVI_CLI_PROGRAM),
+            {QStringLiteral("--port"), QString::number(port), QStringLiteral("save"),
+             InWorkDir("station.xml").replace(QStringLiteral("station"), QStringLiteral("station%1").arg(port))});
+    }
+    for (int port = 1; port <= 3; ++port) {
+        QProcess& process = *processes[static_cast<std::size_t>(port - 1)];
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), 0) << err.constData();
+        EXPECT_TRUE(err.contains(QStringLiteral("Drive found on port %1").arg(port).toUtf8())) << err.constData();
+    }
 }
 
 class CliWithoutDrive : public SimulatedDriveTest {
