@@ -196,6 +196,20 @@ TEST_F(CliOnDrive, InfoReadAndWriteUseTheWindowsTextsAndRules)
     EXPECT_EQ(readOnly.exitCode, 5);
 }
 
+TEST_F(CliOnDrive, ScanListsEveryPortWithADrive)
+{
+    AddMissingPort(2);
+    ASSERT_NE(AddDrive(3), nullptr);
+    const CliRun scan = RunCli({QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("scan")});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.constData();
+    std::set<int> ports;
+    for (const QJsonValue& drive : scan.Json()[QStringLiteral("drives")].toArray()) {
+        ports.insert(drive.toObject()[QStringLiteral("port")].toInt());
+        EXPECT_EQ(drive.toObject()[QStringLiteral("firmware")].toString(), QStringLiteral("1.23"));
+    }
+    EXPECT_EQ(ports, (std::set<int>{1, 3}));
+}
+
 TEST_F(CliOnDrive, SeveralRunAtOnceEachOnItsOwnPort)
 {
     ASSERT_NE(AddDrive(2), nullptr);
