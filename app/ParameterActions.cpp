@@ -2,6 +2,7 @@
 
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
+#include "params/ConfigurationRead.h"
 #include "params/Frmhconfigload.h"
 #include "params/ParameterFileReader.h"
 #include "params/SaveParameters.h"
@@ -107,17 +108,7 @@ std::optional<ComparedFile> CompareParametersFlow(ConnectionState state, const s
         ShowErrorMessage(QStringLiteral("[File Error!] ") + reader.ErrorText());
         return std::nullopt;
     }
-    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
-        switch (comm->ReadGroupWithResult(group)) {
-        case GroupReadResult::Read:
-            continue;
-        case GroupReadResult::NotAnswered:
-            ShowErrorMessage(QStringLiteral("Parameters not compared: the drive did not answer while reading %1.")
-                                 .arg(QString::fromLatin1(RegisterMap::Groups[group].Name)));
-            return std::nullopt;
-        case GroupReadResult::Refused:
-            return std::nullopt;  // the read has said why
-        }
-    }
+    if (!ReadConfigurationGroups(*comm, RegisterMap::FirstConfigGroup, QStringLiteral("Parameters not compared")))
+        return std::nullopt;
     return ComparedFile{fileName, CompareWithDrive(reader, *comm)};
 }

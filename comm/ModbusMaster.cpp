@@ -32,7 +32,7 @@ using std::chrono::milliseconds;
 enum MasterError : int {
     ErrArgument = 1,
     ErrNoDevice = 2,
-    ErrPortBusy = 3,
+    ErrPortBusy = MBM_PORT_BUSY,
     ErrOpen = 4,
     ErrLink = 5,  // the request could not be sent or the reply not read
     ErrTimeout = 6,
@@ -477,7 +477,7 @@ int eMBMSerialInit(MBMHandle* handle, int mode, std::uint8_t port, std::int32_t 
     // the port is claimed with flock before its settings are touched.
     link->lockFd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (link->lockFd < 0)
-        return ErrNoDevice;
+        return errno == EBUSY ? ErrPortBusy : ErrNoDevice;  // EBUSY: held with TIOCEXCL
     if (flock(link->lockFd, LOCK_EX | LOCK_NB) != 0)
         return ErrPortBusy;
 #endif

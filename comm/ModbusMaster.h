@@ -14,6 +14,8 @@ constexpr int MBM_PARITY_EVEN = 2;
 // What a call returns when the drive answered with an exception: it refused
 // the request, and the answer was not lost.
 constexpr int MBM_DRIVE_REFUSED = 8;
+// What eMBMSerialInit returns when another program holds the port.
+constexpr int MBM_PORT_BUSY = 3;
 
 int eMBMSerialInit(MBMHandle* handle, int mode, std::uint8_t port, std::int32_t baudRate, int parity);
 int eMBMReadHoldingRegisters(MBMHandle handle, std::uint8_t slave, std::uint16_t address, std::uint8_t count,

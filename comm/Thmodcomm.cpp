@@ -91,9 +91,13 @@ bool TThModComm::ScanPorts()
     std::uint8_t foundPort = 0;
     bool promptAnswer = false;
     TLateProbes late;
-    for (int port = FirstPort; port <= LastPort && !ScanStopRequested.load() && probe == nullptr; ++port) {
+    for (int port = scanFirst; port <= scanLast && !ScanStopRequested.load() && probe == nullptr; ++port) {
         Port.store(static_cast<std::uint8_t>(port));
-        if (eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN) != 0) {
+        if (const int opened =
+                eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN);
+            opened != 0) {
+            if (opened == MBM_PORT_BUSY)
+                scanMetBusyPort.store(true);
             probe = nullptr;
             continue;
         }

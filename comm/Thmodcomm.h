@@ -120,6 +120,15 @@ public:
     // notification is handed over while the owner waits.
     void WaitForEnd();
 
+    // Limits the scan to the ports from `first` to `last`; called before start().
+    void SetScanPorts(int first, int last)
+    {
+        scanFirst = first;
+        scanLast = last;
+    }
+    // True when the latest scan found a port held by another program.
+    bool ScanMetBusyPort() const { return scanMetBusyPort.load(); }
+
     bool IsConnected() const { return Connected.load(); }
     bool IsTerminated() const { return Terminated.load(); }
     std::uint8_t PortNumber() const { return Port.load(); }
@@ -186,6 +195,9 @@ private:
     std::atomic<bool> Connected{false};
     std::atomic<bool> Terminated{false};
     std::atomic<bool> ScanStopRequested{false};
+    int scanFirst = FirstPort;
+    int scanLast = LastPort;
+    std::atomic<bool> scanMetBusyPort{false};
     std::atomic<bool> StopRequested{false};  // retries end early: the connection is being closed
     std::atomic<bool> CloseWanted{false};    // the thread has ended: the link goes with the next release
     MsgQueue queue;

@@ -1,9 +1,9 @@
 #include "config/Frmhcomm.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "core/UserPrompts.h"
 #include "windowkit/NamedWidget.h"
-#include "windowkit/WriteValue.h"
 
 #include <QComboBox>
 #include <QGroupBox>

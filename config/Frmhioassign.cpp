@@ -1,12 +1,12 @@
 #include "config/Frmhioassign.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "core/Ridaroviregisters.h"
 #include "core/UserPrompts.h"
 #include "core/ValueTexts.h"
 #include "windowkit/ListGroups.h"
 #include "windowkit/Pictures.h"
-#include "windowkit/WriteValue.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,6 +1,7 @@
 #include "config/Frmhmotorparams.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "config/DigitsOnlyEdit.h"
 #include "config/TypedLength.h"
 #include "config/WriteFailed.h"
@@ -9,7 +10,6 @@
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
 #include "windowkit/Pictures.h"
-#include "windowkit/WriteValue.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -172,8 +172,8 @@ QGroupBox* TfrmMotorParams::CreateOptionalGroup()
 
 QGroupBox* TfrmMotorParams::CreateFeedbackGroup()
 {
-    QGroupBox* group = CreateEditGroup("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"),
-                                       {"edPulsesPerRev"});
+    QGroupBox* group =
+        CreateEditGroup("gbFeedback", QStringLiteral("Feedback (INCREMENTAL ENCODER)"), {"edPulsesPerRev"});
     cbFdbInvDir = NewNamed<QCheckBox>("cbFdbInvDir", QStringLiteral("Reverse Direction"));
     auto* form = qobject_cast<QGridLayout*>(group->layout());
     form->addWidget(cbFdbInvDir, form->rowCount(), 0, 1, 3);
@@ -196,8 +196,8 @@ QGroupBox* TfrmMotorParams::CreateReferenceGroup()
     cbRefInvStep = NewNamed<QCheckBox>("cbRefInvStep", QStringLiteral("Invert STEP"));
     cbRefInvDir = NewNamed<QCheckBox>("cbRefInvDir", QStringLiteral("Invert DIR"));
 
-    QGroupBox* gearing = CreateEditGroup("gbGearing", QStringLiteral("Electronic Gearing"),
-                                         {"edGearNum", "edGearDenom"});
+    QGroupBox* gearing =
+        CreateEditGroup("gbGearing", QStringLiteral("Electronic Gearing"), {"edGearNum", "edGearDenom"});
     AddPictureBesideRows(gearing, Pictures::GearingPicture);
 
     auto* layout = new QVBoxLayout(group);

@@ -1,6 +1,7 @@
 #include "config/Frmhpidtuning.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "config/DigitsOnlyEdit.h"
 #include "config/GainChain.h"
 #include "config/SelectionSlider.h"
@@ -9,7 +10,6 @@
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
 #include "windowkit/WriteBurst.h"
-#include "windowkit/WriteValue.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

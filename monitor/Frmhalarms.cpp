@@ -1,9 +1,9 @@
 #include "monitor/Frmhalarms.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "core/UserPrompts.h"
 #include "windowkit/Pictures.h"
-#include "windowkit/WriteValue.h"
 
 #include <QFrame>
 #include <QGroupBox>

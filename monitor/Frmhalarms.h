@@ -4,7 +4,7 @@
 // window redraws from the register image four times a second.
 #pragma once
 
-#include "monitor/AlarmList.h"
+#include "core/AlarmList.h"
 #include "windowkit/ToolWindow.h"
 
 #include <vector>

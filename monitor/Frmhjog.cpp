@@ -1,10 +1,10 @@
 #include "monitor/Frmhjog.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/ListGroups.h"
 #include "windowkit/Pictures.h"
-#include "windowkit/WriteValue.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
 #include "monitor/Frmhparameters.h"
 
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "core/DecimalText.h"
 #include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/ListGroups.h"
 #include "windowkit/Pictures.h"
-#include "windowkit/WriteValue.h"
 
 #include <QChart>
 #include <QChartView>

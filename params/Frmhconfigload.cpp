@@ -124,6 +124,11 @@ bool TfrmCfgLoad::StartUpload(const QString& fileName, const std::shared_ptr<TTh
     return true;
 }
 
+void TfrmCfgLoad::UploadStarting()
+{
+    ErrorCount = 0;
+}
+
 void TfrmCfgLoad::ShowStep()
 {
     if (!Worker)

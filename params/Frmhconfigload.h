@@ -1,6 +1,8 @@
 // The window that uploads a parameter file into the drive and reports what failed.
 #pragma once
 
+#include "params/UploadView.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -21,7 +23,7 @@ class QTreeWidget;
 class TThModComm;
 class TWorker;
 
-class TfrmCfgLoad : public QDialog {
+class TfrmCfgLoad : public QDialog, public IUploadView {
     Q_OBJECT
 public:
     // Images of lvImages; a report row keeps its image index under ImageRole in column 0.
@@ -39,10 +41,11 @@ public:
     // the window closes once its worker has ended.
     void EndNow();
 
+    void UploadStarting() override;  // the window counted the "(prepare...)" step
     // Run on the GUI thread; the worker hands them over and waits.
-    void ShowStep();
-    void ShowVersionWarning();
-    void FinishUpload();
+    void ShowStep() override;
+    void ShowVersionWarning() override;
+    void FinishUpload() override;
 
     void btnCloseClick();
 

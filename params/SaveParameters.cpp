@@ -2,6 +2,7 @@
 
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
+#include "params/ConfigurationRead.h"
 #include "params/ParameterFileWriter.h"
 
 #include <QDateTime>
@@ -37,20 +38,9 @@ bool SaveParameters(TThModComm& comm, const QString& fileName, const QLocale& lo
     // connecting, before the first poll has been decoded, reads it itself.
     const bool firmwareKnown = comm.RegisterImage[RegFirmwareVersion].UValue != 0;
     static_assert(GroupMonitor + 1 == RegisterMap::FirstConfigGroup);
-    for (int group = firmwareKnown ? RegisterMap::FirstConfigGroup : GroupMonitor;
-         group <= RegisterMap::LastConfigGroup; ++group) {
-        switch (comm.ReadGroupWithResult(group)) {
-        case GroupReadResult::Read:
-            continue;
-        case GroupReadResult::NotAnswered:
-            // The user chose a file; a save that ends without a word looks like one that worked.
-            ShowErrorMessage(QStringLiteral("Parameters not saved: the drive did not answer while reading %1.")
-                                 .arg(QString::fromLatin1(RegisterMap::Groups[group].Name)));
-            return false;
-        case GroupReadResult::Refused:
-            return false;  // the read has said why
-        }
-    }
+    if (!ReadConfigurationGroups(comm, firmwareKnown ? RegisterMap::FirstConfigGroup : GroupMonitor,
+                                 QStringLiteral("Parameters not saved")))
+        return false;
     WriteFile(fileName, ParameterFile::DocumentText(comm, moment, locale));
     ShowUserMessage(QStringLiteral("Parameters saved successfully."), QStringLiteral("Info"), MessageIcon::Information);
     return true;

@@ -4,13 +4,13 @@
 #include "comm/Thmodcomm.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
-#include "params/Frmhconfigload.h"
 #include "params/ParameterFileReader.h"
 #include "params/UploadPlan.h"
+#include "params/UploadView.h"
 
 #include <QFileInfo>
 
-TWorker::TWorker(TfrmCfgLoad* form, const QString& fileName, std::shared_ptr<TThModComm> comm)
+TWorker::TWorker(IUploadView* form, const QString& fileName, std::shared_ptr<TThModComm> comm)
     : Form(form), FileName(fileName), comm(std::move(comm))
 {
     if (Form == nullptr)
@@ -26,7 +26,7 @@ TWorker::~TWorker() = default;
 template <typename Method>
 void TWorker::HandOff(Method method)
 {
-    TfrmCfgLoad* const form = Form;
+    IUploadView* const form = Form;
     if (form != nullptr)
         RunOnGuiThread([form, method] { (form->*method)(); });
 }
@@ -45,18 +45,18 @@ void TWorker::Step(bool ok, const QString& text, int reg)
     StepText = text;
     StepRegister = reg;
     ++Done;
-    HandOff(&TfrmCfgLoad::ShowStep);
+    HandOff(&IUploadView::ShowStep);
 }
 
 void TWorker::run()
 {
     if (Form != nullptr)
-        Form->ErrorCount = 0;  // the window counted the "(prepare...)" step
+        Form->UploadStarting();
     TParameterFileReader reader(FileLocale);
     Upload(reader);
     if (FinalWaitMs > 0 && !abortRequested.load())
         QThread::msleep(static_cast<unsigned long>(FinalWaitMs));
-    HandOff(&TfrmCfgLoad::FinishUpload);
+    HandOff(&IUploadView::FinishUpload);
 }
 
 // Anything that stops the upload early leaves a failed step naming the cause,
@@ -69,7 +69,7 @@ void TWorker::Upload(TParameterFileReader& reader)
         return;
     }
     if (ImageValue(RegFirmwareVersion) != reader.FirmwareVersion())
-        HandOff(&TfrmCfgLoad::ShowVersionWarning);
+        HandOff(&IUploadView::ShowVersionWarning);
 
     // The writes run back to back; the Monitor poll waits, but gets a read
     // in after every slice, so the drive status checked below stays fresh.

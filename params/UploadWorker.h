@@ -1,5 +1,5 @@
 // The thread that writes a parameter file into the drive, one register at a
-// time, and hands each step to the upload window on the GUI thread.
+// time, and hands each step to its view (the upload window) on the GUI thread.
 #pragma once
 
 #include <QLocale>
@@ -8,17 +8,17 @@
 #include <atomic>
 #include <memory>
 
-class TfrmCfgLoad;
+class IUploadView;
 class TParameterFileReader;
 class TThModComm;
 
 class TWorker : public QThread {
 public:
-    TWorker(TfrmCfgLoad* form, const QString& fileName, std::shared_ptr<TThModComm> comm);
+    TWorker(IUploadView* form, const QString& fileName, std::shared_ptr<TThModComm> comm);
     ~TWorker() override;
 
-    // Read by the window's ShowStep while the worker waits for it.
-    TfrmCfgLoad* const Form;
+    // Read by the view's ShowStep while the worker waits for it.
+    IUploadView* const Form;
     const QString FileName;
     int Total = 0;
     int Done = 0;

@@ -10,11 +10,11 @@
 // is ticked already, so an opening writes the ten edits and nothing else.
 #include "bench/BenchSupport.h"
 #include "bench/WireTime.h"
+#include "comm/WriteValue.h"
 #include "config/Frmhmotorparams.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/SimulatedPorts.h"
-#include "windowkit/WriteValue.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The rules of the alarms and jog windows, apart from their widgets.
-#include "monitor/AlarmList.h"
+#include "core/AlarmList.h"
 #include "monitor/JogLogic.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // A value written through the kit reaches the drive in the register's own
 // form: scaled, signed or as a 32-bit pair.
 #include "comm/Thmodcomm.h"
+#include "comm/WriteValue.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/SimulatedDriveTest.h"
-#include "windowkit/WriteValue.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ TEST_P(WriteValueTest, ReachesTheDriveInTheRegistersForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Registers, WriteValueTest,
-    ::testing::Values(WriteCase{"real scaled 0.01", 2101, 12.5, 6, {1250}},
-                      WriteCase{"unsigned", 2100, 6, 6, {6}},
+    ::testing::Values(WriteCase{"real scaled 0.01", 2101, 12.5, 6, {1250}}, WriteCase{"unsigned", 2100, 6, 6, {6}},
                       WriteCase{"signed negative", 2109, -5, 6, {0xFFFB}},
                       WriteCase{"unsigned 32-bit pair, low word first", 2201, 100000, 16, {0x86A0, 0x0001}},
                       WriteCase{"whole part of a fraction for an integer register", 2106, 4.9, 6, {4}}),

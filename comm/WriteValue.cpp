@@ -1,4 +1,4 @@
-#include "windowkit/WriteValue.h"
+#include "comm/WriteValue.h"
 
 #include "comm/Thmodcomm.h"
 

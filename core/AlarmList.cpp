@@ -1,4 +1,4 @@
-#include "monitor/AlarmList.h"
+#include "core/AlarmList.h"
 
 #include "core/ValueTexts.h"
 

@@ -1,0 +1,24 @@
+#include "cli/CliUploadView.h"
+
+#include "cli/CliReport.h"
+#include "core/UserPrompts.h"
+#include "params/UploadWorker.h"
+
+void TCliUploadView::ShowStep()
+{
+    lastRegister = worker->StepRegister;
+    if (worker->StepOk)
+        ++written;
+    else
+        failed.push_back({worker->StepRegister, worker->StepText});
+    report.Progress(
+        QStringLiteral("%1/%2 %3 %4")
+            .arg(worker->Done)
+            .arg(worker->Total)
+            .arg(worker->StepText, worker->StepOk ? QStringLiteral("written") : QStringLiteral("NOT WRITTEN")));
+}
+
+void TCliUploadView::ShowVersionWarning()
+{
+    ShowUserMessage(QStringLiteral("Warrning, different version of config file"));
+}

@@ -1,0 +1,38 @@
+// The upload's view on the command line: progress on standard error, and the
+// registers not written kept for the report.
+#pragma once
+
+#include "params/UploadView.h"
+
+#include <QString>
+#include <vector>
+
+class TCliReport;
+class TWorker;
+
+class TCliUploadView : public IUploadView {
+public:
+    struct FailedStep {
+        int reg;
+        QString text;
+    };
+
+    explicit TCliUploadView(const TCliReport& report) : report(report) {}
+    void Watch(const TWorker* uploadWorker) { worker = uploadWorker; }
+
+    void UploadStarting() override {}
+    void ShowStep() override;
+    void ShowVersionWarning() override;
+    void FinishUpload() override {}
+
+    int Written() const { return written; }
+    int LastRegister() const { return lastRegister; }
+    const std::vector<FailedStep>& Failed() const { return failed; }
+
+private:
+    const TCliReport& report;
+    const TWorker* worker = nullptr;
+    int written = 0;
+    int lastRegister = 0;
+    std::vector<FailedStep> failed;
+};

@@ -1,0 +1,13 @@
+// What the command line's exit status means; scripts rely on these numbers.
+#pragma once
+
+namespace ExitCode {
+
+inline constexpr int Done = 0;
+inline constexpr int Usage = 1;
+inline constexpr int NoDrive = 2;     // no drive, a lost link, or a port in use
+inline constexpr int BadFile = 3;     // a file that cannot be read or is not a parameter file
+inline constexpr int Differs = 4;     // compare found differences
+inline constexpr int Incomplete = 5;  // some register not written or refused
+
+}  // namespace ExitCode
