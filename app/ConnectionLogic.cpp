@@ -36,9 +36,10 @@ QString ConnectionFailedText(const std::vector<UnopenablePort>& unopenable)
     QString text = QStringLiteral("MODBUS-RTU Connection failed!\nCheck cable and powersupply\n") +
                    QStringLiteral("Download user manual from ") + QString::fromLatin1(Product::MakerWebAddress);
     for (const UnopenablePort& port : unopenable) {
-        const QString reason = port.problem == PortProblem::Denied
-                                   ? QStringLiteral("permission denied (add your user to the group dialout and log in again)")
-                                   : QStringLiteral("in use by another program");
+        const QString reason =
+            port.problem == PortProblem::Denied
+                ? QStringLiteral("permission denied (add your user to the group dialout and log in again)")
+                : QStringLiteral("in use by another program");
         text += QStringLiteral("\n%1: %2").arg(QString::fromStdString(port.device), reason);
     }
     return text;
@@ -48,7 +49,8 @@ QString ReconnectedText(double secondsAway, int ramOnlyChangesAtLoss)
 {
     QString text = QStringLiteral("Reconnected after %1 s").arg(secondsAway, 0, 'f', 1);
     if (ramOnlyChangesAtLoss > 0)
-        text += QStringLiteral(" \u2014 %1 changes may have been lost if the drive restarted").arg(ramOnlyChangesAtLoss);
+        text +=
+            QStringLiteral(" \u2014 %1 changes may have been lost if the drive restarted").arg(ramOnlyChangesAtLoss);
     return text;
 }
 

@@ -413,7 +413,8 @@ void TMainForm::StartWatch(std::uint8_t drivePort)
     // The watch's thread only says that the drive answered; the link is
     // taken here, on the GUI thread, if the watch still runs by then.
     watch = std::make_unique<TDriveWatch>(drivePort, BaudRate, [this] {
-        QMetaObject::invokeMethod(this, [this] { DriveAnswered(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DriveAnswered(); }, Qt::QueuedConnection);
     });
 }
 

@@ -97,7 +97,7 @@ private:
     void ReleaseFinished(TThModComm* thread);
     void CloseToolWindowsOnDisconnect();
     void StartWatch(std::uint8_t drivePort);
-    void DriveAnswered();   // the watch found the drive: connect to it
+    void DriveAnswered();    // the watch found the drive: connect to it
     void FinishReconnect();  // online again after a loss
     void RefreshIoWindowsAfterUpload();
     void CreateToolWindowTable();
@@ -124,8 +124,8 @@ private:
 
     // Waiting for a lost drive to answer again (none while not waiting).
     std::unique_ptr<TDriveWatch> watch;
-    QElapsedTimer awaySince;  // since the loss
-    int ramOnlyAtLoss = 0;    // changes only in the drive's RAM when the link was lost
+    QElapsedTimer awaySince;    // since the loss
+    int ramOnlyAtLoss = 0;      // changes only in the drive's RAM when the link was lost
     bool reconnecting = false;  // the current connection is to the drive the watch found
 
     // One row per kind of tool window, each open at most once, in the order

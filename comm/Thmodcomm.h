@@ -158,8 +158,8 @@ protected:
 private:
     bool ScanPorts();
     void TakeLink(OwnedLink found, std::uint8_t port);  // the drive is there: serve it
-    void ServeGroupRead();                    // the current message's group, with retries
-    bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
+    void ServeGroupRead();                              // the current message's group, with retries
+    bool ReadGroupWords(std::int32_t group);            // one library attempt; mutex held by the caller
     void CloseLink();
     // True when the drive answers that the `count` registers from `address`
     // hold `words`; access mutex held by the caller.

@@ -161,7 +161,9 @@ double ProcessCpuUs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
     return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
@@ -232,8 +234,9 @@ int MeasureReconnect(sim::DriveSimulator& drive)
         toPollMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("Self-healing link, wire timing 115200 8E1, %d unplug/replug cycles\n", ReconnectCycles);
-    std::printf("  drive back to first Monitor poll: median %.0f ms, max %.0f ms, min %.0f ms (goal: median <= 1000 ms)\n",
-                Percentile(toPollMs, 0.5), Percentile(toPollMs, 1.0), Percentile(toPollMs, 0.0));
+    std::printf(
+        "  drive back to first Monitor poll: median %.0f ms, max %.0f ms, min %.0f ms (goal: median <= 1000 ms)\n",
+        Percentile(toPollMs, 0.5), Percentile(toPollMs, 1.0), Percentile(toPollMs, 0.0));
     std::printf("  CPU while waiting for the drive:  %.2f %% of one core, whole process over %d s (goal < 2 %%)\n",
                 100.0 * watchCpuShare, WatchCpuMs / 1000);
     form.close();

@@ -14,7 +14,7 @@ struct ChangeCase {
     ConnectionState next;
     bool startPolling;
     bool closesToolWindows;
-    const char* error;  // nullptr: no message
+    const char* error;   // nullptr: no message
     bool watch = false;  // waits for the drive to answer again
 };
 

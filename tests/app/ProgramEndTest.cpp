@@ -106,8 +106,8 @@ TEST_F(ProgramEndTest, WhileWaitingForTheLostDrive)
     ASSERT_TRUE(StartOnline());
     WhenABoxIsOpen([](QMessageBox& box) { box.accept(); });
     Drive().Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return mainForm->Watching() && QApplication::activeModalWidget() == nullptr; },
-                          EndWaitMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return mainForm->Watching() && QApplication::activeModalWidget() == nullptr; }, EndWaitMs));
     EndAndExpectGone("waiting for the lost drive");
 }
 

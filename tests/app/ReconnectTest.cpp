@@ -28,7 +28,10 @@ const QString FailedText = QStringLiteral(
 class ReconnectTest : public AppTest {
 protected:
     QString Notice() const { return mainForm->findChild<QLabel*>(QStringLiteral("StatusNotice"))->text(); }
-    bool Picture(const char* name) const { return mainForm->findChild<QLabel*>(QString::fromLatin1(name))->isVisible(); }
+    bool Picture(const char* name) const
+    {
+        return mainForm->findChild<QLabel*>(QString::fromLatin1(name))->isVisible();
+    }
 
     // Online, then the drive unplugged until the window waits for it.
     bool LoseTheDrive()
@@ -86,19 +89,21 @@ TEST_F(ReconnectTest, ChangesOnlyInRamAtTheLossAreMentionedAndTheMarkerStartsAtZ
     TThModComm& comm = *mainForm->CurrentComm();
     for (std::uint16_t reg : {TfrmComm::RegCanNodeId, TfrmComm::RegCanNodeId})
         ASSERT_TRUE(comm.WriteRegister(reg, [](RegisterEntry& e) { e.UValue = 3; }));
-    ASSERT_TRUE(WaitUntil([&] { return !mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));
 
     ASSERT_TRUE(LoseTheDrive());
     ASSERT_TRUE(Drive().Replug());
     ASSERT_TRUE(WaitForState(Online, 10000));
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                       "^Reconnected after \\d+\\.\\d s \u2014 2 changes may have been lost if the "
-                                       "drive restarted$"))
-                    .match(Notice())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Reconnected after \\d+\\.\\d s \u2014 2 changes may have been lost if the "
+                                          "drive restarted$"))
+            .match(Notice())
+            .hasMatch())
         << Notice().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));
 }
 
 TEST_F(ReconnectTest, ConnectDuringTheWatchEndsItAndScansAsBefore)
@@ -216,10 +221,11 @@ TEST_F(UnopenablePortsTest, TheFailureBoxNamesEachPortThatCouldNotBeOpenedAndWhy
     }
     ASSERT_TRUE(WaitForStatus(QStringLiteral("offline")));
     ASSERT_EQ(prompts.Messages().size(), 1);
-    EXPECT_EQ(prompts.Messages()[0].text,
-              FailedText + QStringLiteral("\n%1: permission denied (add your user to the group dialout and log in again)"
-                                          "\n%2: in use by another program")
-                               .arg(PortPath(1), PortPath(2)));
+    EXPECT_EQ(
+        prompts.Messages()[0].text,
+        FailedText + QStringLiteral("\n%1: permission denied (add your user to the group dialout and log in again)"
+                                    "\n%2: in use by another program")
+                         .arg(PortPath(1), PortPath(2)));
     EXPECT_FALSE(mainForm->Watching());  // a failed scan starts no watch
 }
 
