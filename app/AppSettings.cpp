@@ -14,6 +14,15 @@ const char* const WindowNumAttribute = "WindowNum";
 const char* const StepsElement = "StepsPerUnit";
 const char* const DefaultSteps = "1000";
 const char* const AskOnCloseElement = "AskOnCloseWithRamOnlyChanges";
+const char* const ReconnectElement = "ReconnectAutomatically";
+
+// A switch in the root that is on unless it holds 0; files without it (all
+// older ones) leave it on.
+bool SwitchOn(const QDomElement& root, const char* name)
+{
+    const QDomElement element = root.firstChildElement(QString::fromLatin1(name));
+    return element.isNull() || element.text().trimmed() != QLatin1String("0");
+}
 
 void WriteNode(QXmlStreamWriter& out, const QDomNode& node)
 {
@@ -140,8 +149,12 @@ void TAppSettings::BuildDefaultSettings()
 
 bool TAppSettings::AskOnCloseWithRamOnlyChanges() const
 {
-    const QDomElement ask = Root().firstChildElement(QString::fromLatin1(AskOnCloseElement));
-    return ask.isNull() || ask.text().trimmed() != QLatin1String("0");
+    return SwitchOn(Root(), AskOnCloseElement);
+}
+
+bool TAppSettings::ReconnectAutomatically() const
+{
+    return SwitchOn(Root(), ReconnectElement);
 }
 
 QDomElement TAppSettings::MonitorStepsElement(int windowNumber)

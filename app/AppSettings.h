@@ -51,6 +51,10 @@ public:
     // <AskOnCloseWithRamOnlyChanges>0</AskOnCloseWithRamOnlyChanges>.
     // Files without the element (all older ones) ask.
     bool AskOnCloseWithRamOnlyChanges() const;
+    // Whether a lost drive is watched for and taken up again when it
+    // answers: yes unless the root holds
+    // <ReconnectAutomatically>0</ReconnectAutomatically>.
+    bool ReconnectAutomatically() const;
 
 private:
     TAppSettings() = default;

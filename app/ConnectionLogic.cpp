@@ -2,7 +2,8 @@
 
 #include "app/Product.h"
 
-ConnectionChange DecideConnectionChange(ConnectionState current, bool connected)
+ConnectionChange DecideConnectionChange(ConnectionState current, bool connected,
+                                        const std::vector<UnopenablePort>& unopenable)
 {
     if (connected) {
         // A scan that succeeds after the user asked to disconnect changes nothing:
@@ -17,10 +18,11 @@ ConnectionChange DecideConnectionChange(ConnectionState current, bool connected)
     change.closeToolWindows = true;
     switch (current) {
     case Connecting:
-        change.errorText = ConnectionFailedText();
+        change.errorText = ConnectionFailedText(unopenable);
         break;
     case Online:
-        change.errorText = QStringLiteral("Connection Lost.");
+        change.errorText = ConnectionLostText;
+        change.watchForDrive = true;
         break;
     case Closing:
     case Offline:
@@ -29,13 +31,30 @@ ConnectionChange DecideConnectionChange(ConnectionState current, bool connected)
     return change;
 }
 
-QString ConnectionFailedText()
+QString ConnectionFailedText(const std::vector<UnopenablePort>& unopenable)
 {
-    return QStringLiteral("MODBUS-RTU Connection failed!\nCheck cable and powersupply\n") +
-           QStringLiteral("Download user manual from ") + QString::fromLatin1(Product::MakerWebAddress);
+    QString text = QStringLiteral("MODBUS-RTU Connection failed!\nCheck cable and powersupply\n") +
+                   QStringLiteral("Download user manual from ") + QString::fromLatin1(Product::MakerWebAddress);
+    for (const UnopenablePort& port : unopenable) {
+        const QString reason =
+            port.problem == PortProblem::Denied
+                ? QStringLiteral("permission denied (add your user to the group dialout and log in again)")
+                : QStringLiteral("in use by another program");
+        text += QStringLiteral("\n%1: %2").arg(QString::fromStdString(port.device), reason);
+    }
+    return text;
 }
 
-ConnectionIndicator IndicatorFor(ConnectionState state, bool blink)
+QString ReconnectedText(double secondsAway, int ramOnlyChangesAtLoss)
+{
+    QString text = QStringLiteral("Reconnected after %1 s").arg(secondsAway, 0, 'f', 1);
+    if (ramOnlyChangesAtLoss > 0)
+        text +=
+            QStringLiteral(" \u2014 %1 changes may have been lost if the drive restarted").arg(ramOnlyChangesAtLoss);
+    return text;
+}
+
+ConnectionIndicator IndicatorFor(ConnectionState state, bool blink, bool watching)
 {
     switch (state) {
     case Connecting:
@@ -47,7 +66,7 @@ ConnectionIndicator IndicatorFor(ConnectionState state, bool blink)
     case Offline:
         break;
     }
-    return {false, true, "offline"};
+    return {false, true, watching ? "offline \u2014 waiting for the drive" : "offline"};
 }
 
 int LowestFreeMonitorSlot(const std::array<bool, MonitorSlotCount>& occupied)

@@ -250,7 +250,11 @@ void TMainForm::CreateStatusBar()
     for (int i = 0; i < 2; ++i) {
         statusPanels[i] = new QLabel(bar);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels[i]->setFixedWidth(widths[i]);
+        // The first grows for a longer text ("offline — waiting for the drive").
+        if (i == 0)
+            statusPanels[i]->setMinimumWidth(widths[i]);
+        else
+            statusPanels[i]->setFixedWidth(widths[i]);
         statusPanels[i]->setAlignment(Qt::AlignCenter);
         statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(statusPanels[i]);
@@ -308,12 +312,14 @@ void TMainForm::ConnectSignals()
 
 // ---- Connection lifecycle -------------------------------------------------
 
-void TMainForm::StartConnection()
+void TMainForm::StartConnection(OwnedLink found, std::uint8_t port)
 {
     // What happened before this connection the tool cannot know.
     ramOnly = RamOnlySnapshot{};
     UpdateRamOnlyPanel();
     comm = std::make_shared<TThModComm>(this, BaudRate);
+    if (found)
+        comm->AdoptLink(std::move(found), port);
     TThModComm* raw = comm.get();
     connect(
         raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
@@ -326,6 +332,7 @@ void TMainForm::StopConnection()
     // while we are still waiting for it.
     const std::shared_ptr<TThModComm> thread = comm;
     state = Closing;
+    reconnecting = false;
     // A scan in progress stops at the next port instead of trying all forty,
     // and a full queue cannot swallow the stop.
     thread->RequestStop();
@@ -347,16 +354,25 @@ void TMainForm::ReleaseFinished(TThModComm* thread)
 
 void TMainForm::OnConnectionChanged(bool connected)
 {
-    const ConnectionChange change = DecideConnectionChange(state, connected);
+    const ConnectionChange change =
+        DecideConnectionChange(state, connected, comm ? comm->UnopenablePorts() : std::vector<UnopenablePort>{});
+    std::uint8_t lostPort = 0;
     if (change.dropConnection && comm) {
+        UpdateRamOnlyPanel();  // the connection's last count
+        lostPort = comm->PortNumber();
         KeepUntilFinished(comm);
         comm.reset();
     }
     if (change.closeToolWindows)
         CloseToolWindowsOnDisconnect();
+    // Before the box: the drive may answer again while it is still open.
+    state = change.next;
+    if (change.watchForDrive && lostPort != 0 && settings.ReconnectAutomatically() && !shutDown)
+        StartWatch(lostPort);
+    if (connected && state == Online && reconnecting)
+        FinishReconnect();
     if (!change.errorText.isEmpty())
         ShowErrorMessage(change.errorText);
-    state = change.next;
     if (change.startPolling && comm)
         comm->PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
 }
@@ -395,11 +411,51 @@ void TMainForm::CloseToolWindowsOnDisconnect()
     }
 }
 
+void TMainForm::StartWatch(std::uint8_t drivePort)
+{
+    awaySince.start();
+    ramOnlyAtLoss = ramOnly.writes;
+    statusNotice->clear();
+    // The watch's thread only says that the drive answered; the link is
+    // taken here, on the GUI thread, if the watch still runs by then.
+    watch = std::make_unique<TDriveWatch>(drivePort, BaudRate, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { DriveAnswered(); }, Qt::QueuedConnection);
+    });
+}
+
+void TMainForm::DriveAnswered()
+{
+    if (!watch || state != Offline)
+        return;
+    std::uint8_t port = 0;
+    OwnedLink found = watch->TakeFound(port);
+    if (!found)
+        return;
+    watch.reset();
+    reconnecting = true;
+    state = Connecting;
+    StartConnection(std::move(found), port);
+}
+
+void TMainForm::FinishReconnect()
+{
+    reconnecting = false;
+    statusNotice->setText(ReconnectedText(static_cast<double>(awaySince.elapsed()) / 1000.0, ramOnlyAtLoss));
+    DismissUserMessage(ConnectionLostText);
+    // Monitors take the new connection with its first poll.
+    for (ToolWindowKind& kind : toolWindows) {
+        if (!kind.closesWithConnection && !kind.instance.isNull())
+            kind.instance->FollowConnection(comm);
+    }
+}
+
 void TMainForm::Shutdown()
 {
     if (shutDown)
         return;
     shutDown = true;
+    watch.reset();
     tmrConnMonitor->stop();
     if (comm)
         StopConnection();
@@ -444,6 +500,8 @@ void TMainForm::ConnectExecute()
         StopConnection();
         return;
     }
+    // A scan of its own replaces the wait for a lost drive.
+    watch.reset();
     state = Connecting;
     StartConnection();
 }
@@ -653,12 +711,12 @@ void TMainForm::tmrConnMonitorTimer()
                             actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
         action->setEnabled(on);
 
-    const ConnectionIndicator indicator = IndicatorFor(state, blink);
+    const ConnectionIndicator indicator = IndicatorFor(state, blink, watch != nullptr);
     imgConnected->setVisible(indicator.connectedPicture);
     imgConnError->setVisible(indicator.errorPicture);
     imgConnected->raise();
     imgConnError->raise();
-    statusPanels[0]->setText(QString::fromLatin1(indicator.text));
+    statusPanels[0]->setText(QString::fromUtf8(indicator.text));
     blink = !blink;
     UpdateRamOnlyPanel();
 }

@@ -6,11 +6,13 @@
 #include "app/AppSettings.h"
 #include "app/ConnectionLogic.h"
 #include "app/HelpWindow.h"
+#include "comm/DriveWatch.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
 #include "windowkit/ToolWindow.h"
 #include "windowkit/ToolWindowHost.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -50,6 +52,8 @@ public:
     void Terminate();
 
     TAppSettings& Settings() { return settings; }
+    // True while a lost drive is being waited for.
+    bool Watching() const { return watch != nullptr; }
     // The open tool window that `showAction` opens, or nullptr.
     TToolWindow* ToolWindow(const char* showAction) const;
 
@@ -100,11 +104,15 @@ private:
     void UpdateWindowMenu();
 
     // Connection lifecycle
-    void StartConnection();
+    // A new connection: a scan of the ports, or the link the watch found.
+    void StartConnection(OwnedLink found = nullptr, std::uint8_t port = 0);
     void StopConnection();  // state Closing, stop the thread, wait for its end
     void KeepUntilFinished(const std::shared_ptr<TThModComm>& thread);
     void ReleaseFinished(TThModComm* thread);
     void CloseToolWindowsOnDisconnect();
+    void StartWatch(std::uint8_t drivePort);
+    void DriveAnswered();    // the watch found the drive: connect to it
+    void FinishReconnect();  // online again after a loss
     void RefreshIoWindowsAfterUpload();
     void CreateToolWindowTable();
     void ShowToolWindow(QAction* showAction);
@@ -127,6 +135,12 @@ private:
     // The latest connection's writes not stored in EEPROM; kept after the
     // connection ends (the drive still holds them), cleared by a new one.
     RamOnlySnapshot ramOnly;
+
+    // Waiting for a lost drive to answer again (none while not waiting).
+    std::unique_ptr<TDriveWatch> watch;
+    QElapsedTimer awaySince;    // since the loss
+    int ramOnlyAtLoss = 0;      // changes only in the drive's RAM when the link was lost
+    bool reconnecting = false;  // the current connection is to the drive the watch found
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.

@@ -93,6 +93,16 @@ int TQtUserPrompts::Run(QDialog& dialog)
     return silenced ? static_cast<int>(QDialog::Rejected) : result;
 }
 
+void TQtUserPrompts::DismissMessage(const QString& text)
+{
+    // Each exec returns once the caller has returned to the box's loop.
+    for (const QPointer<QDialog>& dialog : open) {
+        auto* box = qobject_cast<QMessageBox*>(dialog.data());
+        if (box != nullptr && box->text() == text)
+            box->accept();
+    }
+}
+
 void TQtUserPrompts::Silence()
 {
     silenced = true;

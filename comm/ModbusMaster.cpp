@@ -31,14 +31,15 @@ using std::chrono::milliseconds;
 // Failure codes; callers only test for non-zero, the values help a debugger.
 enum MasterError : int {
     ErrArgument = 1,
-    ErrNoDevice = 2,
-    ErrPortBusy = MBM_PORT_BUSY,
+    ErrNoDevice = MBM_PORT_MISSING,
+    ErrPortBusy = MBM_PORT_IN_USE,
     ErrOpen = 4,
     ErrLink = 5,  // the request could not be sent or the reply not read
     ErrTimeout = 6,
     ErrChecksum = 7,
     ErrException = MBM_DRIVE_REFUSED,
     ErrReply = 9,  // a reply that does not answer the request
+    ErrDenied = MBM_PORT_DENIED,
 };
 
 constexpr int FunctionRead = MODBUS_FC_READ_HOLDING_REGISTERS;
@@ -440,6 +441,21 @@ bool ResetTerminalSettings(int fd)
     cfsetospeed(&settings, B9600);
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
+
+// Why a port could not be opened, from the open's errno. EBUSY: another
+// program holds the port with TIOCEXCL.
+int OpenFailure(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return ErrDenied;
+    case EBUSY:
+        return ErrPortBusy;
+    default:
+        return ErrNoDevice;
+    }
+}
 #endif
 
 char ParityLetter(int parity)
@@ -477,7 +493,7 @@ int eMBMSerialInit(MBMHandle* handle, int mode, std::uint8_t port, std::int32_t 
     // the port is claimed with flock before its settings are touched.
     link->lockFd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (link->lockFd < 0)
-        return errno == EBUSY ? ErrPortBusy : ErrNoDevice;  // EBUSY: held with TIOCEXCL
+        return OpenFailure(errno);
     if (flock(link->lockFd, LOCK_EX | LOCK_NB) != 0)
         return ErrPortBusy;
 #endif

@@ -14,8 +14,12 @@ constexpr int MBM_PARITY_EVEN = 2;
 // What a call returns when the drive answered with an exception: it refused
 // the request, and the answer was not lost.
 constexpr int MBM_DRIVE_REFUSED = 8;
-// What eMBMSerialInit returns when another program holds the port.
-constexpr int MBM_PORT_BUSY = 3;
+// What eMBMSerialInit returns for a port it could not open: nothing there, the
+// user may not open it (on Linux: not in the group that owns serial devices),
+// or another program holds it.
+constexpr int MBM_PORT_MISSING = 2;
+constexpr int MBM_PORT_DENIED = 10;
+constexpr int MBM_PORT_IN_USE = 3;
 
 int eMBMSerialInit(MBMHandle* handle, int mode, std::uint8_t port, std::int32_t baudRate, int parity);
 int eMBMReadHoldingRegisters(MBMHandle handle, std::uint8_t slave, std::uint16_t address, std::uint8_t count,

@@ -1,6 +1,5 @@
 #include "comm/Thmodcomm.h"
 
-#include "comm/LateProbes.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
 
@@ -60,7 +59,10 @@ TThModComm::~TThModComm()
 
 void TThModComm::run()
 {
-    ScanPorts();
+    if (adopted)
+        TakeLink(std::move(adopted), adoptedPort);
+    else
+        ScanPorts();
     while (!Terminated.load() && Connected.load()) {
         QueueMessage message;
         if (!queue.Get(message))
@@ -85,62 +87,34 @@ void TThModComm::run()
 
 bool TThModComm::ScanPorts()
 {
-    // The probe stays private to this thread until the drive is found, so no
+    // The probe stays private to the scan until the drive is found, so no
     // window can reach a port the scan is still trying.
-    MBMHandle probe = nullptr;
-    std::uint8_t foundPort = 0;
-    bool promptAnswer = false;
-    TLateProbes late;
-    for (int port = scanFirst; port <= scanLast && !ScanStopRequested.load() && probe == nullptr; ++port) {
-        Port.store(static_cast<std::uint8_t>(port));
-        if (const int opened =
-                eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), BaudRate, MBM_PARITY_EVEN);
-            opened != 0) {
-            if (opened == MBM_PORT_BUSY)
-                scanMetBusyPort.store(true);
-            probe = nullptr;
-            continue;
-        }
-        const bool answered =
-            eMBMReadHoldingRegisters(probe, DriveSlaveAddress, RegSignature - 1, 1, &RawRegisters[0]) == 0;
-        QThread::msleep(ScanSettleMs);
-        if (answered && RawRegisters[0] == DriveSignatureWord) {
-            foundPort = static_cast<std::uint8_t>(port);
-            promptAnswer = true;
-        } else {
-            if (answered)
-                eMBMClose(probe);
-            else
-                late.Hold(static_cast<std::uint8_t>(port), probe);
-            probe = late.TakeAnswered(foundPort, &RawRegisters[0]);
-        }
-    }
-    std::uint16_t lateWord = 0;
-    std::uint8_t latePort = 0;
-    if (promptAnswer) {
-        // A lower port whose late answer is in by now goes first.
-        if (MBMHandle earlier = late.TakeAnswered(latePort, &lateWord)) {
-            eMBMClose(probe);
-            probe = earlier;
-            foundPort = latePort;
-        }
-    } else if (probe == nullptr && !ScanStopRequested.load()) {
-        probe = late.WaitForAnswer(foundPort, &RawRegisters[0], ScanStopRequested);
-    }
-    late.CloseAll();  // every port but the drive's is free before the owner hears of it
-    const bool found = probe != nullptr;
+    PortScanResult scan = ScanForDrive(scanFirst, scanLast, BaudRate, ScanStopRequested, &Port);
+    unopenable = std::move(scan.unopenable);
+    scanMetBusyPort.store(std::any_of(unopenable.begin(), unopenable.end(),
+                                      [](const UnopenablePort& p) { return p.problem == PortProblem::InUse; }));
+    const bool found = scan.link != nullptr;
+    TakeLink(std::move(scan.link), scan.port);
+    return found;
+}
+
+void TThModComm::TakeLink(OwnedLink found, std::uint8_t port)
+{
     if (found) {
         RawRegisters[0] = DriveSignatureWord;
-        Port.store(foundPort);
-        eMBMResetStatistics(probe);
-        MBMSetTimeouts(probe, MBMServeTimeouts);
+        Port.store(port);
         linkGate.Acquire();
-        link = probe;
+        link = found.release();
         Connected.store(true);
         linkGate.Release();
     }
     HandOff(&TThModComm::NotifyConnectionState);
-    return found;
+}
+
+void TThModComm::AdoptLink(OwnedLink found, std::uint8_t port)
+{
+    adopted = std::move(found);
+    adoptedPort = port;
 }
 
 void TThModComm::ServeGroupRead()

@@ -7,6 +7,7 @@
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
 #include "comm/MsgQueue.h"
+#include "comm/PortScan.h"
 #include "comm/RamOnlyChanges.h"
 #include "comm/RegisterImage.h"
 
@@ -47,12 +48,20 @@ public:
     static constexpr int SyncAttempts = 6;
     static constexpr int ReadBackAttempts = 2;  // of a write whose answers were all lost
     static constexpr int RetryPauseMs = 50;
-    static constexpr int ScanSettleMs = 25;
 
     TThModComm(IConnectionOwner* owner, std::int32_t baudRate);
     // A thread still running is stopped and waited for first; its owner is
     // not told about that end any more.
     ~TThModComm() override;
+
+    // Before start(): the thread takes this link to a drive that has just
+    // answered on `port` instead of scanning, and goes on as after a scan
+    // that found it there.
+    void AdoptLink(OwnedLink found, std::uint8_t port);
+
+    // After a scan that found no drive: the ports that exist but could not
+    // be opened. Read it in the owner's notification.
+    const std::vector<UnopenablePort>& UnopenablePorts() const { return unopenable; }
 
     // Synchronous operations, callable from the GUI thread or a worker thread.
     bool ReadGroup(std::int32_t group) { return ReadGroupWithResult(group) == GroupReadResult::Read; }
@@ -165,8 +174,9 @@ protected:
 
 private:
     bool ScanPorts();
-    void ServeGroupRead();                    // the current message's group, with retries
-    bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
+    void TakeLink(OwnedLink found, std::uint8_t port);  // the drive is there: serve it
+    void ServeGroupRead();                              // the current message's group, with retries
+    bool ReadGroupWords(std::int32_t group);            // one library attempt; mutex held by the caller
     void CloseLink();
     // True when the drive answers that the `count` registers from `address`
     // hold `words`; access mutex held by the caller.
@@ -202,4 +212,7 @@ private:
     std::atomic<bool> CloseWanted{false};    // the thread has ended: the link goes with the next release
     MsgQueue queue;
     QueueMessage currentMessage;
+    OwnedLink adopted;  // a link handed over before the start
+    std::uint8_t adoptedPort = 0;
+    std::vector<UnopenablePort> unopenable;
 };

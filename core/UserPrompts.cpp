@@ -34,6 +34,11 @@ void ShowErrorMessage(const QString& text)
     ShowUserMessage(text, QStringLiteral("Error!"), MessageIcon::Error);
 }
 
+void DismissUserMessage(const QString& text)
+{
+    currentPrompts.load()->DismissMessage(text);
+}
+
 QString AskSaveFileName(const FileDialogRequest& request)
 {
     QString name;

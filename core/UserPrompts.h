@@ -35,6 +35,10 @@ public:
     virtual QString AskOpenFileName(const FileDialogRequest& request) = 0;
     // True when the user chooses the accepting button.
     virtual bool AskQuestion(const QuestionRequest& request) = 0;
+    // Closes every message box showing `text` that is still open, as if its
+    // OK button had been pressed. Prompts that never keep a box open have
+    // nothing to do.
+    virtual void DismissMessage(const QString& text) { (void)text; }
 };
 
 // Installs the implementation used from now on (not owned); nullptr restores
@@ -45,6 +49,9 @@ void SetUserPrompts(IUserPrompts* prompts);
 // any thread: a worker thread hands the box to the GUI thread and waits.
 void ShowUserMessage(const QString& text, const QString& caption = QString(), MessageIcon icon = MessageIcon::None);
 void ShowErrorMessage(const QString& text);  // caption "Error!", error icon
+// Closes a message box showing `text` that is still open (the news it gave is
+// out of date); nothing when none is. GUI thread.
+void DismissUserMessage(const QString& text);
 
 QString AskSaveFileName(const FileDialogRequest& request);
 QString AskOpenFileName(const FileDialogRequest& request);

@@ -31,6 +31,10 @@ public:
     // Runs after a parameter file upload while the window is open.
     virtual void RefreshAfterUpload() {}
 
+    // A window that stays open while the link is lost carries on with the
+    // connection made when the drive answered again.
+    void FollowConnection(const std::shared_ptr<TThModComm>& thread) { comm = thread; }
+
 protected:
     // Sets the window's object name. When the host is not online the window
     // closes here already; derived constructors test IsClosed() before they

@@ -7,6 +7,11 @@
 // plotting: without and then with the advanced window open on its OpenGL
 // page, and what one frame of that page costs the GUI thread. It draws with
 // OpenGL, so it needs an X display (run it under xvfb-run).
+//
+// "--reconnect" measures the self-healing link instead: over ten unplug and
+// replug cycles, the time from the drive answering again (plugged back in)
+// to the first completed Monitor poll of the new connection, and the CPU the
+// whole process uses while the window waits for the drive.
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
 #include "bench/WireTime.h"
@@ -23,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -149,6 +156,93 @@ void PrintPoll(const char* title, const PollFigures& f)
                 f.rate, 100.0 * f.rate / Wire::MonitorPollsPerSecond, Wire::MonitorPollsPerSecond);
 }
 
+// CPU time of the whole process (every thread), in microseconds.
+double ProcessCpuUs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+// Runs the event loop until `done` holds, looking every millisecond; false
+// after `timeoutMs`.
+template <typename Condition>
+bool RunUntil(Condition done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        RunEventLoop(1);
+    }
+    return true;
+}
+
+constexpr int ReconnectCycles = 10;
+constexpr int WatchCpuMs = 10000;
+
+int MeasureReconnect(sim::DriveSimulator& drive)
+{
+    TMainForm form;
+    form.show();
+    if (!RunUntil([&] { return form.State() == Online; }, 20000)) {
+        std::fprintf(stderr, "not online\n");
+        return 1;
+    }
+    std::vector<double> toPollMs;
+    double watchCpuShare = 0.0;
+    for (int cycle = 0; cycle < ReconnectCycles; ++cycle) {
+        drive.Unplug();
+        if (!RunUntil([&] { return form.Watching(); }, 20000)) {
+            std::fprintf(stderr, "the loss was not noticed\n");
+            return 1;
+        }
+        if (cycle == 0) {
+            // The window waits for a drive that stays away.
+            const double before = ProcessCpuUs();
+            QElapsedTimer clock;
+            clock.start();
+            RunEventLoop(WatchCpuMs);
+            watchCpuShare = (ProcessCpuUs() - before) / (static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        }
+        // The drive comes back at any moment of the watch's 500 ms round.
+        RunEventLoop(150 + cycle * 97 % 1000);
+        const std::shared_ptr<TThModComm> lost = form.CurrentComm();
+        QElapsedTimer clock;
+        clock.start();
+        if (!drive.Replug()) {
+            std::fprintf(stderr, "replug failed\n");
+            return 1;
+        }
+        // A new connection's words are 0 until its first read: the drive's
+        // read counter after the Monitor group marks the first poll.
+        const bool polled = RunUntil(
+            [&] {
+                const std::shared_ptr<TThModComm> now = form.CurrentComm();
+                return now && now != lost && form.State() == Online &&
+                       now->RawRegisters[sim::DriveSimulator::SequenceTagRegister] != 0;
+            },
+            20000);
+        if (!polled) {
+            std::fprintf(stderr, "not back online\n");
+            return 1;
+        }
+        toPollMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Self-healing link, wire timing 115200 8E1, %d unplug/replug cycles\n", ReconnectCycles);
+    std::printf(
+        "  drive back to first Monitor poll: median %.0f ms, max %.0f ms, min %.0f ms (goal: median <= 1000 ms)\n",
+        Percentile(toPollMs, 0.5), Percentile(toPollMs, 1.0), Percentile(toPollMs, 0.0));
+    std::printf("  CPU while waiting for the drive:  %.2f %% of one core, whole process over %d s (goal < 2 %%)\n",
+                100.0 * watchCpuShare, WatchCpuMs / 1000);
+    form.close();
+    return 0;
+}
+
 bool WaitOnline(TMainForm& form, int timeoutMs)
 {
     QEventLoop loop;
@@ -170,7 +264,9 @@ int main(int argc, char** argv)
     // "--monitors N" opens N monitors instead of three (0 gives the bare poll).
     int monitors = 3;
     bool advanced = false;
+    bool reconnect = false;
     for (int i = 1; i < argc; ++i) {
+        reconnect = reconnect || std::string(argv[i]) == "--reconnect";
         if (std::string(argv[i]) == "--monitors" && i + 1 < argc)
             monitors = std::clamp(std::atoi(argv[i + 1]), 0, 3);
         advanced = advanced || std::string(argv[i]) == "--advanced";
@@ -188,6 +284,8 @@ int main(int argc, char** argv)
         return 1;
     sim::DriveSimulator& drive = *bench.Drive();
     drive.SetServoOn(true);
+    if (reconnect)
+        return MeasureReconnect(drive);
 
     // Start to online, drive on port 1.
     std::vector<double> startMs;

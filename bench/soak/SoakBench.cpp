@@ -1,8 +1,10 @@
 // Fault soak: the communication thread polls the Monitor group back to back
 // while parameter uploads, saves and EEPROM commands run, against a drive
 // with real 115200 baud timing that suffers every line fault at random,
-// unplugged and plugged again now and then. It counts what must never
-// happen and prints the figures:
+// unplugged and plugged again now and then; after each loss of the link the
+// drive watch finds the drive again and the soak goes on with the link it
+// found, as the main window does. It counts what must never happen and
+// prints the figures:
 //   stale polls       a Monitor answer older than its request (the drive's
 //                     read counter, register 1046, not past its value when
 //                     the read was posted)
@@ -10,6 +12,8 @@
 //                     failed holding anything but the file's value
 //   false success     an EEPROM command reported done that the drive never got,
 //                     a save reported done whose file differs from the drive
+//   missed reconnects a drive plugged in again that the watch did not find
+//                     within 10 s
 //   hangs             the GUI thread not coming round for 20 s (the process
 //                     aborts with a core, which CI reports as a crash)
 // and the file descriptors and resident memory after warm-up and at the end.
@@ -17,6 +21,7 @@
 //   ridarovi-soak [SECONDS] [SEED]     (default 60 s, seed from the clock)
 // Exits 1 when any of the counts is not zero or descriptors grew.
 #include "bench/BenchSupport.h"
+#include "comm/DriveWatch.h"
 #include "comm/Thmodcomm.h"
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
@@ -54,7 +59,11 @@ struct Counts {
     long saves = 0, savesDone = 0, badSaves = 0;
     long eepromCommands = 0, eepromDone = 0, falseEeprom = 0;
     long connections = 0, faults = 0, unplugs = 0;
+    long reconnects = 0, missedReconnects = 0;
+    std::vector<double> reconnectMs;  // from the loss seen to the drive's link taken
 };
+
+constexpr int ReconnectWaitMs = 10000;
 
 // Every word of the configuration groups as the drive holds it.
 RawConfig DriveConfig(const sim::DriveSimulator& drive)
@@ -116,6 +125,8 @@ public:
 
 private:
     bool Connect();
+    bool Serve(OwnedLink found, std::uint8_t port);
+    bool Reconnect();
     void Disconnect();
     void Upload(int which);
     void Save();
@@ -183,8 +194,16 @@ bool Soak::Prepare()
 
 bool Soak::Connect()
 {
+    return Serve(nullptr, 0);
+}
+
+// A new connection: a scan, or the link the watch found.
+bool Soak::Serve(OwnedLink found, std::uint8_t port)
+{
     owner.notifications.clear();
     comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
+    if (found)
+        comm->AdoptLink(std::move(found), port);
     comm->start();
     if (!WaitUntil([&] { return !owner.notifications.empty(); }, 15000) || !owner.notifications.front()) {
         Disconnect();
@@ -195,6 +214,25 @@ bool Soak::Connect()
     poller.running = true;
     poller.Start(*comm);
     return true;
+}
+
+// After a loss: the watch waits for the drive on its port (and all ports
+// every 5 s) and the new connection takes the link it found.
+bool Soak::Reconnect()
+{
+    std::atomic<bool> answered{false};
+    QElapsedTimer clock;
+    clock.start();
+    TDriveWatch watch(1, TThModComm::DefaultBaudRate, [&answered] { answered.store(true); });
+    if (!WaitUntil([&] { return answered.load(); }, ReconnectWaitMs)) {
+        ++counts.missedReconnects;
+        return false;
+    }
+    std::uint8_t port = 0;
+    OwnedLink found = watch.TakeFound(port);
+    counts.reconnectMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    ++counts.reconnects;
+    return Serve(std::move(found), port);
 }
 
 void Soak::Disconnect()
@@ -326,7 +364,8 @@ void Soak::Run(int seconds)
             drive.ClearFaults();
             if (!drive.Plugged())
                 drive.Replug();
-            Connect();
+            if (!Reconnect())
+                Connect();
             continue;
         }
         switch (Pick(10)) {
@@ -409,6 +448,8 @@ int main(int argc, char** argv)
         std::printf("connections %ld, faults injected %ld, unplugs %ld, messages shown %lld\n", c.connections, c.faults,
                     c.unplugs, static_cast<long long>(prompts.Messages().size()));
         std::printf("monitor polls %ld, stale polls %ld\n", c.polls, c.stalePolls);
+        std::printf("automatic reconnects %ld (loss seen to link found: median %.0f ms, max %.0f ms), missed %ld\n",
+                    c.reconnects, Percentile(c.reconnectMs, 0.5), Percentile(c.reconnectMs, 1.0), c.missedReconnects);
         std::printf(
             "uploads %ld (clean %ld), registers reported failed %ld, altered %ld, reported failed but "
             "arrived %ld\n",
@@ -420,7 +461,7 @@ int main(int argc, char** argv)
         std::printf("file descriptors %ld -> %ld, resident memory %ld KiB -> %ld KiB\n", fdsStart, fdsEnd, rssStart,
                     rssEnd);
         const bool clean = c.stalePolls == 0 && c.altered == 0 && c.badSaves == 0 && c.falseEeprom == 0 &&
-                           fdsEnd <= fdsStart && c.polls > 0;
+                           c.missedReconnects == 0 && fdsEnd <= fdsStart && c.polls > 0;
         std::printf("%s\n", clean ? "soak clean" : "SOAK FOUND FAULTS");
         result = clean ? 0 : 1;
     }

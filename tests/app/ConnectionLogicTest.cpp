@@ -14,7 +14,8 @@ struct ChangeCase {
     ConnectionState next;
     bool startPolling;
     bool closesToolWindows;
-    const char* error;  // nullptr: no message
+    const char* error;   // nullptr: no message
+    bool watch = false;  // waits for the drive to answer again
 };
 
 class ConnectionChangeTest : public ::testing::TestWithParam<ChangeCase> {};
@@ -27,6 +28,7 @@ TEST_P(ConnectionChangeTest, FollowsTheStateTable)
     EXPECT_EQ(change.startPolling, c.startPolling);
     EXPECT_EQ(change.closeToolWindows, c.closesToolWindows);
     EXPECT_EQ(change.dropConnection, !c.connected);
+    EXPECT_EQ(change.watchForDrive, c.watch);
     EXPECT_EQ(change.errorText, c.error != nullptr ? QString::fromUtf8(c.error) : QString());
 }
 
@@ -35,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(States, ConnectionChangeTest,
                                            ChangeCase{Connecting, false, Offline, false, true,
                                                       "MODBUS-RTU Connection failed!\nCheck cable and powersupply\n"
                                                       "Download user manual from http://www.dizudi.com"},
-                                           ChangeCase{Online, false, Offline, false, true, "Connection Lost."},
+                                           ChangeCase{Online, false, Offline, false, true, "Connection Lost.", true},
                                            ChangeCase{Closing, true, Closing, false, false, nullptr},
                                            ChangeCase{Closing, false, Offline, false, true, nullptr},
                                            // The second notification of a failed scan finds the window offline.
@@ -67,6 +69,21 @@ INSTANTIATE_TEST_SUITE_P(States, IndicatorTest,
                                            IndicatorCase{Closing, true, true, false, "Closing connection..."},
                                            IndicatorCase{Closing, false, false, false, "Closing connection..."},
                                            IndicatorCase{Offline, true, false, true, "offline"}));
+
+TEST(WatchIndicator, SaysTheWindowWaitsForTheDriveWithTheOfflinePicture)
+{
+    const ConnectionIndicator indicator = IndicatorFor(Offline, true, true);
+    EXPECT_FALSE(indicator.connectedPicture);
+    EXPECT_TRUE(indicator.errorPicture);
+    EXPECT_EQ(QString::fromUtf8(indicator.text), QStringLiteral("offline \u2014 waiting for the drive"));
+}
+
+TEST(ReconnectedNote, GivesTheTimeAwayAndTheChangesThatMayBeLost)
+{
+    EXPECT_EQ(ReconnectedText(4.24, 0), QStringLiteral("Reconnected after 4.2 s"));
+    EXPECT_EQ(ReconnectedText(12.06, 3),
+              QStringLiteral("Reconnected after 12.1 s \u2014 3 changes may have been lost if the drive restarted"));
+}
 
 TEST(DriveActions, AreEnabledOnlyOnline)
 {

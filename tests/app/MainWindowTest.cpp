@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, LinkLossClosesConnectionOnceAndKeepsMonitors)
 
     drive.Unplug();
     ASSERT_TRUE(WaitForState(Offline));
-    ASSERT_TRUE(WaitForStatus(QStringLiteral("offline")));
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("offline \u2014 waiting for the drive")));
     ASSERT_TRUE(ThreadEnded(thread));
     EXPECT_EQ(prompts.CountOf(QStringLiteral("Connection Lost.")), 1);
     EXPECT_EQ(prompts.Messages().size(), 1);

@@ -84,6 +84,33 @@ TEST_F(ProgramEndTest, WhileTheLinkIsBeingLost)
     EndAndExpectGone("link being lost");
 }
 
+TEST_F(ProgramEndTest, WhileWaitingForTheLostDriveWithTheLostBoxOpen)
+{
+    ASSERT_TRUE(StartOnline());
+    bool watching = false;
+    WhenABoxIsOpen([&](QMessageBox&) {
+        watching = mainForm->Watching();
+        EndProgramNow(boxes, *mainForm);
+    });
+    Drive().Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !mainForm->isVisible(); }, EndWaitMs + 5000));
+    EXPECT_TRUE(watching);
+    mainForm.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_TRUE(QFile::exists(SettingsPath()));
+}
+
+TEST_F(ProgramEndTest, WhileWaitingForTheLostDrive)
+{
+    ASSERT_TRUE(StartOnline());
+    WhenABoxIsOpen([](QMessageBox& box) { box.accept(); });
+    Drive().Unplug();
+    ASSERT_TRUE(
+        WaitUntil([&] { return mainForm->Watching() && QApplication::activeModalWidget() == nullptr; }, EndWaitMs));
+    EndAndExpectGone("waiting for the lost drive");
+}
+
 TEST_F(ProgramEndTest, DuringAnUpload)
 {
     prompts.Clear();

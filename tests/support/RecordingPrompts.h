@@ -39,6 +39,17 @@ public:
         questionAnswers.pop_front();
         return answer;
     }
+    // Its boxes are never left open; what the tool asked to close is recorded.
+    void DismissMessage(const QString& text) override
+    {
+        QMutexLocker lock(&mutex);
+        dismissed << text;
+    }
+    QStringList Dismissed() const
+    {
+        QMutexLocker lock(&mutex);
+        return dismissed;
+    }
     void QueueQuestionAnswer(bool accept)
     {
         QMutexLocker lock(&mutex);
@@ -82,6 +93,7 @@ public:
         messages.clear();
         dialogs.clear();
         questions.clear();
+        dismissed.clear();
     }
 
 private:
@@ -102,4 +114,5 @@ private:
     std::deque<QString> fileAnswers;
     QList<QuestionRequest> questions;
     std::deque<bool> questionAnswers;
+    QStringList dismissed;
 };
