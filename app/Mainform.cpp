@@ -16,12 +16,14 @@
 #include "monitor/Frmhalarms.h"
 #include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
+#include "monitor/Frmhrecording.h"
 #include "params/Frmhconfigload.h"
 #include "windowkit/EditColours.h"
 #include "windowkit/Pictures.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -92,6 +94,8 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Product::Name));
+    // Files the tool writes name the version that wrote them.
+    QCoreApplication::setApplicationVersion(QStringLiteral(RIDAROVI_VERSION));
     setWindowIcon(QIcon(QString::fromLatin1(Pictures::AppIcon)));
 
     mdiArea = new TMdiBackground(this);
@@ -149,6 +153,8 @@ void TMainForm::CreateActions()
     actShowIOAssign = NewAction(this, "ShowIOAssign", QStringLiteral("ShowIOAssign"), Pictures::IoAssign);
     actShowAdvanced = NewAction(this, "ShowAdvanced", QStringLiteral("ShowAdvanced"), Pictures::Advanced);
     actShowCommParams = NewAction(this, "ShowCommParams", QStringLiteral("Show Communication Params"));
+    actShowRecording =
+        NewAction(this, "ShowRecording", QStringLiteral("Record Live Values..."), Pictures::RecordLiveValues);
     actHelpAbout1 = NewAction(this, "HelpAbout1", QStringLiteral("&About..."));
     actHelpContents1 = NewAction(this, "HelpContents1", QStringLiteral("&Contents"));
     actHelpContents1->setEnabled(false);
@@ -186,6 +192,7 @@ void TMainForm::CreateMenus()
     tools->addAction(actFastScope1);
     tools->addSeparator();
     tools->addAction(actShowAlarms);
+    tools->addAction(actShowRecording);
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
     configuration->setObjectName(QStringLiteral("Configuration1"));
@@ -234,6 +241,7 @@ void TMainForm::CreateToolBar()
     add(actShowIOAssign, "tbtIOAssign");
     add(actShowAdvanced, "tbtAdvanced");
     toolBar->addSeparator();
+    add(actShowRecording, "tbtRecording");
 }
 
 void TMainForm::CreateStatusBar()
@@ -259,6 +267,14 @@ void TMainForm::CreateStatusBar()
     attention.setColor(QPalette::Window, EditChangedColour);
     ramOnlyPanel->setPalette(attention);
     bar->addWidget(ramOnlyPanel);
+    recordingPanel = new QLabel(bar);
+    recordingPanel->setObjectName(QStringLiteral("StatusRecording"));
+    recordingPanel->setContentsMargins(6, 0, 6, 0);
+    recordingPanel->setAlignment(Qt::AlignCenter);
+    recordingPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    recordingPanel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    recordingPanel->hide();
+    bar->addWidget(recordingPanel);
     statusNotice = new QLabel(bar);
     statusNotice->setObjectName(QStringLiteral("StatusNotice"));
     bar->addWidget(statusNotice, 1);
@@ -342,6 +358,8 @@ void TMainForm::ReleaseFinished(TThModComm* thread)
 void TMainForm::OnConnectionChanged(bool connected)
 {
     const ConnectionChange change = DecideConnectionChange(state, connected);
+    if (!connected && !recording->MarkLinkLost())
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
     if (change.dropConnection && comm) {
         KeepUntilFinished(comm);
         comm.reset();
@@ -373,6 +391,9 @@ void TMainForm::OnMonitorGroupRead(TThModComm& polled)
             monitor->SetComm(thread);
         monitor->UpdateFromImage();
     }
+    // The message waits until the poll's hand-off is over: the poll goes on meanwhile.
+    if (!recording->TakePoll(polled))
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
     polled.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
 }
 
@@ -395,6 +416,8 @@ void TMainForm::Shutdown()
         return;
     shutDown = true;
     tmrConnMonitor->stop();
+    // The recording ends with the tool, its file closed whole, without a question.
+    recording->Stop();
     if (comm)
         StopConnection();
 }
@@ -518,6 +541,8 @@ void TMainForm::CreateToolWindowTable()
         {actShowIOAssign, [this] { return new TfrmIOAssign(*this); }, true},
         {actShowAdvanced, [this] { return new TfrmAdvanced(*this); }, true},
         {actShowCommParams, [this] { return new TfrmComm(*this); }, false},
+        {actShowRecording,
+         [this] { return new TfrmRecording(*this, recording); }, false},
     };
 }
 
@@ -614,7 +639,8 @@ void TMainForm::tmrConnMonitorTimer()
 {
     const bool on = DriveActionsEnabled(state);
     for (QAction* action : {actLoadParms, actSaveParms, actCompareParms, actShowMonitor, actShowJog, actShowAlarms,
-                            actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
+                            actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave,
+                            actShowRecording})
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink);
@@ -625,6 +651,17 @@ void TMainForm::tmrConnMonitorTimer()
     statusPanels[0]->setText(QString::fromLatin1(indicator.text));
     blink = !blink;
     UpdateRamOnlyPanel();
+    UpdateRecordingPanel();
+}
+
+void TMainForm::UpdateRecordingPanel()
+{
+    // Rows reach the disk while no poll comes too (a link being lost).
+    if (!recording->FlushIfDue())
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
+    recordingPanel->setVisible(recording->IsRecording());
+    if (recording->IsRecording())
+        recordingPanel->setText(QStringLiteral("REC ") + RecordingElapsedText(recording->ElapsedMs()));
 }
 
 void TMainForm::UpdateRamOnlyPanel()

@@ -7,6 +7,7 @@
 #include "app/ConnectionLogic.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
+#include "params/LiveRecording.h"
 #include "windowkit/ToolWindow.h"
 #include "windowkit/ToolWindowHost.h"
 
@@ -58,6 +59,7 @@ public:
     TAboutBox* AboutBox() const { return aboutBox; }
     TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
     QMdiArea* MdiArea() const { return mdiArea; }
+    TLiveRecording& Recording() const { return *recording; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +84,7 @@ private:
     void Contents1Click();
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
+    void UpdateRecordingPanel();
     bool MayCloseWithRamOnlyChanges();
     void UpdateWindowMenu();
 
@@ -113,6 +116,9 @@ private:
     // The latest connection's writes not stored in EEPROM; kept after the
     // connection ends (the drive still holds them), cleared by a new one.
     RamOnlySnapshot ramOnly;
+    // The live values recording, fed by every Monitor poll; it outlives any
+    // connection and its window.
+    std::shared_ptr<TLiveRecording> recording = std::make_shared<TLiveRecording>();
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.
@@ -134,6 +140,7 @@ private:
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
     QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
+    QLabel* recordingPanel = nullptr;  // "REC 00:12:34" while recording
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;
@@ -151,6 +158,7 @@ private:
     QAction* actShowIOAssign = nullptr;
     QAction* actShowAdvanced = nullptr;
     QAction* actShowCommParams = nullptr;
+    QAction* actShowRecording = nullptr;
     QAction* actHelpAbout1 = nullptr;
     QAction* actHelpContents1 = nullptr;
     QAction* actFastScope = nullptr;  // toolbar placeholder, always disabled
