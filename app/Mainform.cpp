@@ -273,6 +273,9 @@ void TMainForm::CreateStatusBar()
     recordingPanel->setAlignment(Qt::AlignCenter);
     recordingPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     recordingPanel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    QFont bold = recordingPanel->font();
+    bold.setBold(true);
+    recordingPanel->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("REC 000:00:00")) + 12);
     recordingPanel->hide();
     bar->addWidget(recordingPanel);
     statusNotice = new QLabel(bar);

@@ -15,14 +15,15 @@ class RecordingAppTest : public AppTest {
 protected:
     QStringList Lines() const
     {
-        QFile file(path);
+        QFile file(Path());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     }
 
     QLabel* RecordingPanel() const { return mainForm->findChild<QLabel*>(QStringLiteral("StatusRecording")); }
 
-    const QString path = QDir::current().filePath(QStringLiteral("run.csv"));
+    // In the test's own working directory, which SetUp enters.
+    static QString Path() { return QDir::current().filePath(QStringLiteral("run.csv")); }
 };
 
 TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnection)
@@ -40,7 +41,7 @@ TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnec
     TToolWindow* window = mainForm->ToolWindow("ShowRecording");
     ASSERT_NE(window, nullptr);
 
-    prompts.QueueFileAnswer(path);
+    prompts.QueueFileAnswer(Path());
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnStart")), Qt::LeftButton);
     TLiveRecording& recording = mainForm->Recording();
     ASSERT_TRUE(recording.IsRecording());
@@ -76,8 +77,9 @@ TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnec
     EXPECT_GT(lines[lost + 1].section(QLatin1Char(','), 0, 0).toDouble(), lostAt);
     EXPECT_EQ(static_cast<qint64>(lines.size() - 7), recording.Rows());  // metadata, header, loss line
     for (const QString& line : lines.mid(6)) {
-        if (!line.startsWith(QLatin1Char('#')))
+        if (!line.startsWith(QLatin1Char('#'))) {
             EXPECT_EQ(line.count(QLatin1Char(',')), 40) << line.toStdString();
+        }
     }
 }
 
