@@ -49,11 +49,14 @@ QString RecordingIntervalText(int intervalMs)
 
 QByteArray RecordingMetadataLines(const RecordingMetadata& metadata)
 {
-    QDateTime start = metadata.startTime;
-    start = start.toOffsetFromUtc(start.offsetFromUtc());
+    const QDateTime start = metadata.startTime.toOffsetFromUtc(metadata.startTime.offsetFromUtc());
+    QString startText = start.toString(Qt::ISODateWithMs);
+    // The offset in numbers at UTC too, as everywhere else.
+    if (startText.endsWith(QLatin1Char('Z')))
+        startText = startText.chopped(1) + QStringLiteral("+00:00");
     return MetadataLine("tool_version", metadata.toolVersion) +
            MetadataLine("firmware_version", metadata.firmwareVersion) + MetadataLine("port", metadata.port) +
-           MetadataLine("start_time", start.toString(Qt::ISODateWithMs)) +
+           MetadataLine("start_time", startText) +
            MetadataLine("interval", RecordingIntervalText(metadata.intervalMs));
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -79,6 +80,8 @@ TEST_F(LiveRecordingTest, FileStartsWithMetadataAndAHeaderOfTheMonitorRegisters)
     EXPECT_EQ(lines[2], QStringLiteral("# port: 1 (/dev/pts/7)"));
     EXPECT_EQ(lines[3], QStringLiteral("# start_time: 2026-12-13T14:25:31.250+01:00"));
     EXPECT_EQ(lines[4], QStringLiteral("# interval: Every poll"));
+    metadata.startTime = QDateTime(QDate(2026, 12, 13), QTime(14, 25, 31), Qt::UTC);
+    EXPECT_TRUE(RecordingMetadataLines(metadata).contains("# start_time: 2026-12-13T14:25:31.000+00:00\n"));
 
     const QStringList header = lines[5].split(QLatin1Char(','));
     ASSERT_EQ(header.size(), 41);
@@ -96,8 +99,13 @@ TEST_F(LiveRecordingTest, RowsUseADecimalPointUnderACommaLocale)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
-    // Present where the locale is installed; Qt's own default is changed in any case.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // Present where the locale is installed (scripts/install-deps makes it);
+    // Qt's own default is changed in any case.
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%.2f", 48.25);
+        EXPECT_STREQ(number, "48,25") << "the C library formats with a decimal comma now";
+    }
 
     image.RegisterImage[1038].RValue = 48.25;     // DC Bus Voltage [V]
     image.RegisterImage[1011].IValue = -1234567;  // Encoder Position
