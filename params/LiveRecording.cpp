@@ -160,10 +160,13 @@ bool TLiveRecording::TakePollAt(const TRegisterImage& image, std::int64_t timeMs
         nextTickMs = (timeMs / metadata.intervalMs + 1) * metadata.intervalMs;
     if (headerDue && !WriteHeader(image))
         return false;
-    values.clear();
-    for (std::uint32_t reg : registers)
-        values << image.DisplayValue(static_cast<std::int32_t>(reg));
-    Append(RecordingDataRow(timeMs, values));
+    // Straight into the waiting bytes: this runs in every poll's hand-off.
+    pending += RecordingTimeText(timeMs);
+    for (std::uint32_t reg : registers) {
+        pending += ',';
+        pending += CsvField(image.DisplayValue(static_cast<std::int32_t>(reg)));
+    }
+    pending += '\n';
     ++rows;
     if (timeMs - lastFlushMs < FlushIntervalMs)
         return true;

@@ -108,7 +108,6 @@ private:
     std::int64_t rows = 0;
     std::int64_t written = 0;
     QByteArray pending;
-    QStringList values;  // reused by every row
     bool linkUp = true;
     bool headerDue = false;
     QString error;
