@@ -9,6 +9,7 @@
 #include "comm/DriveWatch.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
+#include "params/LiveRecording.h"
 #include "windowkit/ToolWindow.h"
 #include "windowkit/ToolWindowHost.h"
 
@@ -75,6 +76,7 @@ public:
     THelpWindow* HelpWindow() const { return helpWindow; }
     TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
     QMdiArea* MdiArea() const { return mdiArea; }
+    TLiveRecording& Recording() const { return *recording; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +102,7 @@ private:
     QString FocusedWindowName() const;
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
+    void UpdateRecordingPanel();
     bool MayCloseWithRamOnlyChanges();
     void UpdateWindowMenu();
 
@@ -135,6 +138,9 @@ private:
     // The latest connection's writes not stored in EEPROM; kept after the
     // connection ends (the drive still holds them), cleared by a new one.
     RamOnlySnapshot ramOnly;
+    // The live values recording, fed by every Monitor poll; it outlives any
+    // connection and its window.
+    std::shared_ptr<TLiveRecording> recording = std::make_shared<TLiveRecording>();
 
     // Waiting for a lost drive to answer again (none while not waiting).
     std::unique_ptr<TDriveWatch> watch;
@@ -163,6 +169,7 @@ private:
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
     QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
+    QLabel* recordingPanel = nullptr;  // "REC 00:12:34" while recording
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;
@@ -180,6 +187,7 @@ private:
     QAction* actShowIOAssign = nullptr;
     QAction* actShowAdvanced = nullptr;
     QAction* actShowCommParams = nullptr;
+    QAction* actShowRecording = nullptr;
     QAction* actHelpAbout1 = nullptr;
     QAction* actHelpContents1 = nullptr;
     QAction* actFastScope = nullptr;  // toolbar placeholder, always disabled
