@@ -304,10 +304,8 @@ void TMainForm::ConnectSignals()
 
 void TMainForm::StartConnection()
 {
-    // What happened before this connection the tool cannot know.
-    ramOnly = RamOnlySnapshot{};
-    UpdateRamOnlyPanel();
     comm = std::make_shared<TThModComm>(this, BaudRate);
+    comm->ShareRamOnlyChanges(ramOnlyChanges);
     TThModComm* raw = comm.get();
     connect(
         raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
@@ -629,27 +627,51 @@ void TMainForm::tmrConnMonitorTimer()
 
 void TMainForm::UpdateRamOnlyPanel()
 {
-    if (comm)
-        ramOnly = comm->RamOnlyChanges();
-    const QString text = RamOnlyPanelText(ramOnly);
-    if (ramOnlyPanel->text() == text)
+    const RamOnlySnapshot changes = ramOnlyChanges->Snapshot();
+    const QString text = RamOnlyPanelText(changes);
+    const QString toolTip = RamOnlyToolTip(changes);
+    if (ramOnlyPanel->text() == text && ramOnlyPanel->toolTip() == toolTip)
         return;
     ramOnlyPanel->setText(text);
-    ramOnlyPanel->setToolTip(RamOnlyToolTip(ramOnly));
+    ramOnlyPanel->setToolTip(toolTip);
     ramOnlyPanel->setAutoFillBackground(!text.isEmpty());
 }
 
 bool TMainForm::MayCloseWithRamOnlyChanges()
 {
     UpdateRamOnlyPanel();
-    if (ramOnly.writes <= 0 || !settings.AskOnCloseWithRamOnlyChanges())
+    const RamOnlySnapshot changes = ramOnlyChanges->Snapshot();
+    if (changes.Count() <= 0 || !settings.AskOnCloseWithRamOnlyChanges())
         return true;
     QuestionRequest question;
-    question.text = RamOnlyCloseQuestion(ramOnly);
+    question.text = RamOnlyCloseQuestion(changes);
     question.caption = QString::fromLatin1(Product::Name);
-    question.acceptText = QStringLiteral("Close");
-    question.rejectText = QStringLiteral("Cancel");
-    return AskQuestion(question);
+    question.acceptText = RamOnlyCloseText;
+    question.alternativeText = RamOnlySaveAndCloseText;
+    question.rejectText = RamOnlyCancelText;
+    question.rejectIsDefault = true;  // Enter loses nothing
+    switch (AskChoice(question)) {
+    case QuestionAnswer::Accept:
+        return true;
+    case QuestionAnswer::Alternative:
+        return SaveToEepromBeforeClose();
+    case QuestionAnswer::Reject:
+        break;
+    }
+    return false;
+}
+
+bool TMainForm::SaveToEepromBeforeClose()
+{
+    // A failed save has told the user why; the tool stays open with its changes.
+    if (!DriveActionsEnabled(state) || !comm) {
+        ShowErrorMessage(QStringLiteral("Save config to eeprom failed! The drive is not connected; the tool stays open."));
+        return false;
+    }
+    if (!comm->SaveToEeprom())
+        return false;
+    UpdateRamOnlyPanel();
+    return true;
 }
 
 void TMainForm::UpdateWindowMenu()

@@ -83,6 +83,7 @@ private:
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
     bool MayCloseWithRamOnlyChanges();
+    bool SaveToEepromBeforeClose();
     void UpdateWindowMenu();
 
     // Connection lifecycle
@@ -110,9 +111,9 @@ private:
     bool blink = false;
     bool shutDown = false;
     bool terminating = false;
-    // The latest connection's writes not stored in EEPROM; kept after the
-    // connection ends (the drive still holds them), cleared by a new one.
-    RamOnlySnapshot ramOnly;
+    // Configuration values only in the drive's RAM, for the whole run: every
+    // connection feeds the same marker, since the drive may still hold them.
+    const std::shared_ptr<TRamOnlyChanges> ramOnlyChanges = std::make_shared<TRamOnlyChanges>();
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.

@@ -14,6 +14,7 @@ public:
     QString AskSaveFileName(const FileDialogRequest& request) override;
     QString AskOpenFileName(const FileDialogRequest& request) override;
     bool AskQuestion(const QuestionRequest& request) override;
+    QuestionAnswer AskChoice(const QuestionRequest& request) override;
 
     // For a program that must end now: every box and dialog open is closed
     // as if cancelled, and from now on nothing is shown and every dialog and
