@@ -473,8 +473,17 @@ void TfrmParams::btnRelPosScaleSetClick()
 
 void TfrmParams::ApplyStepsPerUnit()
 {
-    const std::optional<double> steps = ScanDecimal(edRelPosScale);
-    stepsPerUnit = steps && Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
+    // A readout that cannot divide shows only dashes: such a value is
+    // refused and the edit shows the value still in use.
+    const std::optional<double> steps = UsableStepsPerUnit(ScanDecimal(edRelPosScale));
+    if (!steps) {
+        if (!stepsText.isEmpty())
+            edRelPosScale->setText(stepsText);
+        MarkApplied(edRelPosScale);
+        return;
+    }
+    stepsPerUnit = Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
+    stepsText = edRelPosScale->text();
 }
 
 void TfrmParams::edRelPosScaleKeyPress()

@@ -81,6 +81,7 @@ private:
 
     const int windowNumber;
     double stepsPerUnit = 0.0;
+    QString stepsText;  // the edit's text of the steps per unit in use
     double scaleMin = -50.0;
     double scaleMax = 50.0;
     std::int32_t zeroOffset = 0;
