@@ -35,6 +35,9 @@ namespace {
 enum Column { ColumnIcon = 0, ColumnParameter = 1, ColumnValue = 2 };
 
 const char* const InitialTitle = "- Select Parametr From List -";
+constexpr int LivenessCheckMs = 250;
+const QColor ReadoutLiveColour(0, 230, 0);
+const QColor ReadoutStaleColour(110, 110, 110);
 const char* const NotChartable = "Selected parameter not supported by scope.";
 
 // The list and chart need a register image even before any connection exists.
@@ -56,6 +59,12 @@ QLineEdit* NewEdit(const char* name, const QString& text, QWidget* parent)
     return edit;
 }
 
+QString TitleText(int windowNumber, bool live)
+{
+    const QString title = QStringLiteral("Parameters Monitor [%1]").arg(windowNumber);
+    return live ? title : title + QStringLiteral(" (no connection)");
+}
+
 }  // namespace
 
 TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
@@ -75,11 +84,12 @@ TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
         ShowTrace(i);
     series[1]->setVisible(false);
     series[2]->setVisible(false);
-    setWindowTitle(QStringLiteral("Parameters Monitor [%1]").arg(windowNumber));
+    setWindowTitle(TitleText(windowNumber, true));
     LoadSettings();
     edExit(edRelPosScale);
     edExit(edScaleMin);
     edExit(edScaleMax);
+    livenessCheck->start();
 }
 
 TfrmParams::~TfrmParams() = default;
@@ -89,6 +99,8 @@ void TfrmParams::CreateControls()
     resize(857, 532);
     deferredRefresh = new QTimer(this);
     deferredRefresh->setSingleShot(true);
+    livenessCheck = new QTimer(this);
+    livenessCheck->setInterval(LivenessCheckMs);
 
     lvMonitor = new QTreeWidget;
     lvMonitor->setObjectName(QStringLiteral("lvMonitor"));
@@ -181,7 +193,7 @@ void TfrmParams::CreateControls()
     panRelPos->setAutoFillBackground(true);
     QPalette readoutPalette = panRelPos->palette();
     readoutPalette.setColor(QPalette::Window, Qt::black);
-    readoutPalette.setColor(QPalette::WindowText, QColor(0, 230, 0));
+    readoutPalette.setColor(QPalette::WindowText, ReadoutLiveColour);
     panRelPos->setPalette(readoutPalette);
     QFont readoutFont(QStringLiteral("DejaVu Sans Mono"));
     readoutFont.setPointSize(20);
@@ -229,6 +241,7 @@ void TfrmParams::CreateControls()
 void TfrmParams::ConnectSignals()
 {
     connect(deferredRefresh, &QTimer::timeout, this, &TfrmParams::RefreshWidgets);
+    connect(livenessCheck, &QTimer::timeout, this, [this] { ShowLiveness(HasLiveValues()); });
     connect(lvMonitor, &QTreeWidget::itemSelectionChanged, this, &TfrmParams::lvMonitorSelectItem);
     connect(lvMonitor, &QTreeWidget::itemDoubleClicked, this, &TfrmParams::lvMonitorDblClick);
     connect(btnRelPosZero, &QPushButton::clicked, this, &TfrmParams::btnRelPosZeroClick);
@@ -272,6 +285,27 @@ const TRegisterImage& TfrmParams::Image() const
     return BlankRegisterImage();
 }
 
+bool TfrmParams::HasLiveValues() const
+{
+    return Host().State() == Online && Comm() && Comm()->IsConnected();
+}
+
+// Without a poll the last values stay on screen: greyed and with the title
+// saying so, they cannot pass for live ones.
+void TfrmParams::ShowLiveness(bool live)
+{
+    if (live == showsLive)
+        return;
+    showsLive = live;
+    setWindowTitle(TitleText(windowNumber, live));
+    QPalette readoutPalette = panRelPos->palette();
+    readoutPalette.setColor(QPalette::WindowText, live ? ReadoutLiveColour : ReadoutStaleColour);
+    panRelPos->setPalette(readoutPalette);
+    const QBrush valueBrush = live ? QBrush() : QBrush(palette().color(QPalette::Disabled, QPalette::Text));
+    for (QTreeWidgetItem* item : rowItems)
+        item->setForeground(ColumnValue, valueBrush);
+}
+
 void TfrmParams::SetComm(const std::shared_ptr<TThModComm>& thread)
 {
     SetConnection(thread);
@@ -288,6 +322,7 @@ int TfrmParams::FindRowRegister(int row) const
 
 void TfrmParams::UpdateFromImage()
 {
+    ShowLiveness(HasLiveValues());
     if (lastListUpdate.elapsed() >= ListIntervalMs) {
         listDue = true;
         lastListUpdate.start();

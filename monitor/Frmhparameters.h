@@ -78,6 +78,8 @@ private:
     void ShowTrace(int index);
     void ClearTraces();
     const TRegisterImage& Image() const;
+    bool HasLiveValues() const;  // online, with the link of the shown image up
+    void ShowLiveness(bool live);
 
     const int windowNumber;
     double stepsPerUnit = 0.0;
@@ -94,6 +96,8 @@ private:
     std::array<std::vector<double>, SeriesCount> traces;  // y values, oldest first
     // The widgets are brought up to date just after the poll's hand-off.
     QTimer* deferredRefresh = nullptr;
+    QTimer* livenessCheck = nullptr;  // a lost link stops the poll that would tell
+    bool showsLive = true;
     static constexpr int ChartPaintIntervalMs = 40;
     QElapsedTimer lastChartPaint;
     MonitorLogic::AxisRange wantedAxis{-50.0, 50.0};

@@ -308,6 +308,39 @@ TEST_F(MonitorWindowTest, StepsPerUnitWithoutAUsableNumberAreRefused)
         << readout->text().toStdString();
 }
 
+// After the link is lost the last values stay, greyed, with the title
+// saying so; the next connection's poll makes them live again.
+TEST_F(MonitorWindowTest, ValuesWithoutAConnectionAreGreyedUntilThePollResumes)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
+    const QColor liveReadout = readout->palette().color(QPalette::WindowText);
+    const QBrush liveValue = monitor.RowItem(0)->foreground(2);
+    ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(0)->text(2) != QStringLiteral("-na-"); }, 5000));
+    EXPECT_EQ(monitor.windowTitle(), QStringLiteral("Parameters Monitor [0]"));
+
+    drive->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return monitor.windowTitle() == QStringLiteral("Parameters Monitor [0] (no connection)"); },
+                          10000));
+    EXPECT_NE(readout->palette().color(QPalette::WindowText), liveReadout);
+    for (int row = 0; row < monitor.RowCount(); ++row)
+        EXPECT_NE(monitor.RowItem(row)->foreground(2), liveValue) << row;
+    EXPECT_NE(monitor.RowItem(0)->text(2), QStringLiteral("-na-"));  // the last values stay
+    SaveScreenshot(monitor, QStringLiteral("monitor-no-connection.png"));
+
+    drive->Replug();
+    ASSERT_TRUE(host.Connect());
+    ASSERT_TRUE(host.StartMonitorPoll([this](TThModComm&) {
+        if (window.isNull())
+            return;
+        window->SetComm(host.CurrentComm());
+        window->UpdateFromImage();
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return monitor.windowTitle() == QStringLiteral("Parameters Monitor [0]"); }, 10000));
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), liveReadout);
+    EXPECT_EQ(monitor.RowItem(0)->foreground(2), liveValue);
+}
+
 TEST_F(MonitorWindowTest, DoubleClickResetsHeldValuesOnly)
 {
     TfrmParams& monitor = OnlineMonitor();
