@@ -1,6 +1,7 @@
 #include "app/Mainform.h"
 
 #include "app/AboutBox.h"
+#include "app/AlarmStatusPanel.h"
 #include "app/DesktopOpen.h"
 #include "app/MdiArrange.h"
 #include "app/ParameterActions.h"
@@ -259,6 +260,8 @@ void TMainForm::CreateStatusBar()
     attention.setColor(QPalette::Window, EditChangedColour);
     ramOnlyPanel->setPalette(attention);
     bar->addWidget(ramOnlyPanel);
+    alarmPanel = new TAlarmStatusPanel(bar);
+    bar->addWidget(alarmPanel);
     statusNotice = new QLabel(bar);
     statusNotice->setObjectName(QStringLiteral("StatusNotice"));
     bar->addWidget(statusNotice, 1);
@@ -286,6 +289,7 @@ void TMainForm::ConnectSignals()
         QAction* action = kind.action;
         connect(action, &QAction::triggered, this, [this, action] { ShowToolWindow(action); });
     }
+    connect(alarmPanel, &TAlarmStatusPanel::activated, actShowAlarms, &QAction::trigger);
     connect(actHelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
     connect(actQuit1, &QAction::triggered, this, &QWidget::close);
     connect(actContents1, &QAction::triggered, this, &TMainForm::Contents1Click);
@@ -371,6 +375,8 @@ void TMainForm::OnMonitorGroupRead(TThModComm& polled)
             monitor->SetComm(thread);
         monitor->UpdateFromImage();
     }
+    if (thread == comm)
+        alarmPanel->ShowFlags(polled.RegisterImage[RegAlarmFlags].UValue, polled.RegisterImage[RegWarningFlags].UValue);
     polled.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
 }
 
@@ -623,6 +629,8 @@ void TMainForm::tmrConnMonitorTimer()
     statusPanels[0]->setText(QString::fromLatin1(indicator.text));
     blink = !blink;
     UpdateRamOnlyPanel();
+    if (!on)
+        alarmPanel->Clear();  // no poll tells what the drive reports now
 }
 
 void TMainForm::UpdateRamOnlyPanel()

@@ -23,6 +23,7 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class TAboutBox;
+class TAlarmStatusPanel;
 class TfrmCfgLoad;
 
 class TMainForm : public QMainWindow, public IConnectionOwner, public IToolWindowHost {
@@ -135,6 +136,7 @@ private:
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
     QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
+    TAlarmStatusPanel* alarmPanel = nullptr;  // the drive's alarms and warnings, from the Monitor poll
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;
