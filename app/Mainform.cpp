@@ -97,6 +97,8 @@ TMainForm::TMainForm(QWidget* parent)
 
     mdiArea = new TMdiBackground(this);
     mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
 
     CreateActions();
@@ -584,6 +586,9 @@ void TMainForm::PlaceInFrame(QWidget* window, QSize minimumFrame)
         frame->resize(client.grownBy(frame->contentsMargins()));
     }
     frame->show();
+    // The area's own placement cascades new windows off its edge; one that
+    // does not fit opens at the top left, and the area scrolls to the rest.
+    KeepInside(*mdiArea, *frame);
 }
 
 void TMainForm::HelpAbout1Execute()
