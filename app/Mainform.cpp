@@ -151,6 +151,11 @@ void TMainForm::CreateActions()
     actShowMotorParams = NewAction(this, "ShowMotorParams", QStringLiteral("Motor Parameters"), Pictures::MotorParams);
     actShowIOAssign = NewAction(this, "ShowIOAssign", QStringLiteral("ShowIOAssign"), Pictures::IoAssign);
     actShowAdvanced = NewAction(this, "ShowAdvanced", QStringLiteral("ShowAdvanced"), Pictures::Advanced);
+    // Captions that are internal names keep them; the toolbar says in words what they do.
+    actEEpromSave->setToolTip(QStringLiteral("Save to EEPROM"));
+    actShowJog->setToolTip(QStringLiteral("Jog / IO Control"));
+    actShowIOAssign->setToolTip(QStringLiteral("IO Signals"));
+    actShowAdvanced->setToolTip(QStringLiteral("Advanced"));
     actShowCommParams = NewAction(this, "ShowCommParams", QStringLiteral("Show Communication Params"));
     actHelpAbout1 = NewAction(this, "HelpAbout1", QStringLiteral("&About..."));
     actHelpContents1 = NewAction(this, "HelpContents1", QStringLiteral("&Contents"));
@@ -174,15 +179,18 @@ void TMainForm::CreateActions()
 
 void TMainForm::CreateMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
+    MenuProxy(file, "Connect1", QStringLiteral("&Connect"), actConnect);
+    file->addSeparator();
     file->addAction(actLoadParms);
     file->addAction(actSaveParms);
     file->addAction(actCompareParms);
+    MenuProxy(file, "EEpromSave1", QStringLiteral("Save to &EEPROM"), actEEpromSave);
     file->addSeparator();
     file->addAction(actQuit1);
 
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
     MenuProxy(tools, "ParameterMonitor1", QStringLiteral("Parameter Monitor"), actShowMonitor);
     MenuProxy(tools, "JogIOControl1", QStringLiteral("Jog / IO Control"), actShowJog);
@@ -190,7 +198,7 @@ void TMainForm::CreateMenus()
     tools->addSeparator();
     tools->addAction(actShowAlarms);
 
-    QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
+    QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configuration->setObjectName(QStringLiteral("Configuration1"));
     MenuProxy(configuration, "Communication1", QStringLiteral("Communication"), actShowCommParams);
     configuration->addAction(actShowMotorParams);
@@ -201,7 +209,7 @@ void TMainForm::CreateMenus()
     windowMenu->setObjectName(QStringLiteral("Window1"));
     UpdateWindowMenu();
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(actHelpAbout1);
     help->addAction(actContents1);
@@ -627,6 +635,7 @@ void TMainForm::tmrConnMonitorTimer()
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink);
+    actConnect->setToolTip(comm ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     imgConnected->setVisible(indicator.connectedPicture);
     imgConnError->setVisible(indicator.errorPicture);
     imgConnected->raise();

@@ -236,6 +236,11 @@ void TfrmParams::CreateControls()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter);
+
+    // Tab goes down "Scope control" as it is laid out, not in creation order.
+    setTabOrder(cbOscRate, cbAutoScale);
+    setTabOrder(cbAutoScale, edScaleMax);
+    setTabOrder(edScaleMax, edScaleMin);
 }
 
 void TfrmParams::ConnectSignals()

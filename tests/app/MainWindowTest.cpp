@@ -442,4 +442,31 @@ TEST_F(MainWindowNoDriveTest, AboutBoxAndHelpOpenTheirTargets)
     SetDefaultHandlerOpener({});
 }
 
+// Every menu has a mnemonic, the File menu reaches Connect and the EEPROM
+// save, and the toolbar's buttons say in words what they do.
+TEST_F(MainWindowTest, MenusAndToolbarCanBeReadAndReachedByKeyboard)
+{
+    StartMainForm();
+    QStringList menus;
+    for (QAction* menu : mainForm->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Tools", "&Configuration", "&Window", "&Help"}));
+    QStringList file;
+    for (QAction* item : mainForm->findChild<QMenu*>(QStringLiteral("File1"))->actions())
+        file << item->text();
+    EXPECT_TRUE(file.contains(QStringLiteral("&Connect"))) << file.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("Save to &EEPROM"))) << file.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Action("EEpromSave")->toolTip(), QStringLiteral("Save to EEPROM"));
+    EXPECT_EQ(Action("ShowJog")->toolTip(), QStringLiteral("Jog / IO Control"));
+    EXPECT_EQ(Action("ShowIOAssign")->toolTip(), QStringLiteral("IO Signals"));
+    EXPECT_EQ(Action("ShowAdvanced")->toolTip(), QStringLiteral("Advanced"));
+    EXPECT_EQ(Action("ShowJog")->text(), QStringLiteral("ShowJog"));  // the caption stays
+
+    ASSERT_TRUE(WaitForState(Online));
+    EXPECT_TRUE(WaitUntil([&] { return Action("Connect")->toolTip() == QStringLiteral("Disconnect"); }, 2000));
+    Trigger("Connect");
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_TRUE(WaitUntil([&] { return Action("Connect")->toolTip() == QStringLiteral("Connect"); }, 2000));
+}
+
 }  // namespace
