@@ -22,6 +22,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +58,17 @@ QLineEdit* NewEdit(const char* name, const QString& text, QWidget* parent)
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+// The width of the longest register name in the list, with the cell's padding.
+int NameColumnWidth(const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (std::uint32_t reg = FirstRegister; reg <= LastSearchedRegister; ++reg) {
+        if (const RegisterDescriptor* d = RegisterMap::Find(reg))
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(d->Name)));
+    }
+    return widest + 16;
 }
 
 QString TitleText(int windowNumber, bool live)
@@ -110,7 +122,8 @@ void TfrmParams::CreateControls()
     lvMonitor->headerItem()->setIcon(ColumnParameter, ListImage(0));
     lvMonitor->headerItem()->setIcon(ColumnValue, ListImage(1));
     lvMonitor->setColumnWidth(ColumnIcon, 35);
-    lvMonitor->setColumnWidth(ColumnParameter, 170);
+    const int nameWidth = std::max(170, NameColumnWidth(lvMonitor->fontMetrics()));
+    lvMonitor->setColumnWidth(ColumnParameter, nameWidth);
     lvMonitor->setColumnWidth(ColumnValue, 100);
     lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
     lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -200,6 +213,10 @@ void TfrmParams::CreateControls()
     readoutFont.setBold(true);
     panRelPos->setFont(readoutFont);
     panRelPos->setMinimumHeight(44);
+    // Room for a readout of five whole digits, so a number that grows a
+    // digit does not move the readout sideways.
+    panRelPos->setMinimumWidth(QFontMetrics(readoutFont).horizontalAdvance(QStringLiteral("-00000.0000")) +
+                               2 * panRelPos->frameWidth() + 8);
     edRelPosScale = NewEdit("edRelPosScale", QStringLiteral("400"), positionBox);
     edRelPosScale->setAlignment(Qt::AlignRight);
     btnRelPosScaleSet = new QPushButton(QStringLiteral("Set"));
@@ -231,7 +248,9 @@ void TfrmParams::CreateControls()
     splitter->addWidget(listFrame);
     splitter->addWidget(rightPane);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({330, 527});
+    // The list shows its three columns whole; the chart takes the rest.
+    const int listWidth = std::max(330, 35 + nameWidth + 100 + 2 * lvMonitor->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    splitter->setSizes({listWidth, 857 - listWidth});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
