@@ -389,11 +389,11 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
         menus << menu->text() + QStringLiteral(": ") + items.join(QLatin1Char(','));
     }
     EXPECT_EQ(menus, QStringList({
-                         "File: Load Parameters,Save Parameters,Compare Parameters with Drive...,|,&Quit",
-                         "Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms",
-                         "Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
+                         "&File: &Connect,|,Load Parameters,Save Parameters,Compare Parameters with Drive...,Save to &EEPROM,|,&Quit",
+                         "&Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms",
+                         "&Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
                          "&Window: &Cascade,Tile &Horizontally,Tile &Vertically,&Minimize All,&Arrange All",
-                         "Help: &About...,&Help",
+                         "&Help: &About...,&Help",
                      }));
     EXPECT_FALSE(Action("FastScope1")->isEnabled());
     EXPECT_FALSE(Action("HelpContents1")->isEnabled());
@@ -442,20 +442,11 @@ TEST_F(MainWindowNoDriveTest, AboutBoxAndHelpOpenTheirTargets)
     SetDefaultHandlerOpener({});
 }
 
-// Every menu has a mnemonic, the File menu reaches Connect and the EEPROM
-// save, and the toolbar's buttons say in words what they do.
-TEST_F(MainWindowTest, MenusAndToolbarCanBeReadAndReachedByKeyboard)
+// The toolbar's buttons say in words what they do (the menus' mnemonics and
+// the File menu's Connect and EEPROM items are in ToolbarAndMenusInTheirOrder).
+TEST_F(MainWindowTest, ToolbarTooltipsSayInWordsWhatTheButtonsDo)
 {
     StartMainForm();
-    QStringList menus;
-    for (QAction* menu : mainForm->menuBar()->actions())
-        menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Tools", "&Configuration", "&Window", "&Help"}));
-    QStringList file;
-    for (QAction* item : mainForm->findChild<QMenu*>(QStringLiteral("File1"))->actions())
-        file << item->text();
-    EXPECT_TRUE(file.contains(QStringLiteral("&Connect"))) << file.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(file.contains(QStringLiteral("Save to &EEPROM"))) << file.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Action("EEpromSave")->toolTip(), QStringLiteral("Save to EEPROM"));
     EXPECT_EQ(Action("ShowJog")->toolTip(), QStringLiteral("Jog / IO Control"));
     EXPECT_EQ(Action("ShowIOAssign")->toolTip(), QStringLiteral("IO Signals"));
