@@ -1,6 +1,7 @@
 #include "app/Mainform.h"
 
 #include "app/AboutBox.h"
+#include "app/AlarmStatusPanel.h"
 #include "app/DesktopOpen.h"
 #include "app/HelpWindow.h"
 #include "app/InstallPlaces.h"
@@ -104,6 +105,8 @@ TMainForm::TMainForm(QWidget* parent)
 
     mdiArea = new TMdiBackground(this);
     mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
 
     CreateActions();
@@ -156,6 +159,11 @@ void TMainForm::CreateActions()
     actShowMotorParams = NewAction(this, "ShowMotorParams", QStringLiteral("Motor Parameters"), Pictures::MotorParams);
     actShowIOAssign = NewAction(this, "ShowIOAssign", QStringLiteral("ShowIOAssign"), Pictures::IoAssign);
     actShowAdvanced = NewAction(this, "ShowAdvanced", QStringLiteral("ShowAdvanced"), Pictures::Advanced);
+    // Captions that are internal names keep them; the toolbar says in words what they do.
+    actEEpromSave->setToolTip(QStringLiteral("Save to EEPROM"));
+    actShowJog->setToolTip(QStringLiteral("Jog / IO Control"));
+    actShowIOAssign->setToolTip(QStringLiteral("IO Signals"));
+    actShowAdvanced->setToolTip(QStringLiteral("Advanced"));
     actShowCommParams = NewAction(this, "ShowCommParams", QStringLiteral("Show Communication Params"));
     actShowRecording =
         NewAction(this, "ShowRecording", QStringLiteral("Record Live Values..."), Pictures::RecordLiveValues);
@@ -183,15 +191,18 @@ void TMainForm::CreateActions()
 
 void TMainForm::CreateMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
+    MenuProxy(file, "Connect1", QStringLiteral("&Connect"), actConnect);
+    file->addSeparator();
     file->addAction(actLoadParms);
     file->addAction(actSaveParms);
     file->addAction(actCompareParms);
+    MenuProxy(file, "EEpromSave1", QStringLiteral("Save to &EEPROM"), actEEpromSave);
     file->addSeparator();
     file->addAction(actQuit1);
 
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
     MenuProxy(tools, "ParameterMonitor1", QStringLiteral("Parameter Monitor"), actShowMonitor);
     MenuProxy(tools, "JogIOControl1", QStringLiteral("Jog / IO Control"), actShowJog);
@@ -200,7 +211,7 @@ void TMainForm::CreateMenus()
     tools->addAction(actShowAlarms);
     tools->addAction(actShowRecording);
 
-    QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
+    QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configuration->setObjectName(QStringLiteral("Configuration1"));
     MenuProxy(configuration, "Communication1", QStringLiteral("Communication"), actShowCommParams);
     configuration->addAction(actShowMotorParams);
@@ -211,7 +222,7 @@ void TMainForm::CreateMenus()
     windowMenu->setObjectName(QStringLiteral("Window1"));
     UpdateWindowMenu();
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(actHelpAbout1);
     help->addAction(actContents1);
@@ -288,6 +299,8 @@ void TMainForm::CreateStatusBar()
     recordingPanel->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("REC 000:00:00")) + 12);
     recordingPanel->hide();
     bar->addWidget(recordingPanel);
+    alarmPanel = new TAlarmStatusPanel(bar);
+    bar->addWidget(alarmPanel);
     statusNotice = new QLabel(bar);
     statusNotice->setObjectName(QStringLiteral("StatusNotice"));
     bar->addWidget(statusNotice, 1);
@@ -315,6 +328,7 @@ void TMainForm::ConnectSignals()
         QAction* action = kind.action;
         connect(action, &QAction::triggered, this, [this, action] { ShowToolWindow(action); });
     }
+    connect(alarmPanel, &TAlarmStatusPanel::activated, actShowAlarms, &QAction::trigger);
     connect(actHelpAbout1, &QAction::triggered, this, &TMainForm::HelpAbout1Execute);
     connect(actQuit1, &QAction::triggered, this, &QWidget::close);
     connect(actContents1, &QAction::triggered, this, &TMainForm::Contents1Click);
@@ -333,12 +347,11 @@ void TMainForm::ConnectSignals()
 
 void TMainForm::StartConnection(OwnedLink found, std::uint8_t port)
 {
-    // What happened before this connection the tool cannot know.
-    ramOnly = RamOnlySnapshot{};
-    UpdateRamOnlyPanel();
     comm = std::make_shared<TThModComm>(this, BaudRate);
+    comm->ShareRamOnlyChanges(ramOnlyChanges);
     if (found)
         comm->AdoptLink(std::move(found), port);
+    comm->ShareRamOnlyChanges(ramOnlyChanges);
     TThModComm* raw = comm.get();
     connect(
         raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
@@ -419,6 +432,8 @@ void TMainForm::OnMonitorGroupRead(TThModComm& polled)
     // The message waits until the poll's hand-off is over: the poll goes on meanwhile.
     if (!recording->TakePoll(polled))
         QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
+    if (thread == comm)
+        alarmPanel->ShowFlags(polled.RegisterImage[RegAlarmFlags].UValue, polled.RegisterImage[RegWarningFlags].UValue);
     polled.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
 }
 
@@ -438,7 +453,7 @@ void TMainForm::CloseToolWindowsOnDisconnect()
 void TMainForm::StartWatch(std::uint8_t drivePort)
 {
     awaySince.start();
-    ramOnlyAtLoss = ramOnly.writes;
+    ramOnlyAtLoss = ramOnlyChanges->Snapshot().Count();
     statusNotice->clear();
     // The watch's thread only says that the drive answered; the link is
     // taken here, on the GUI thread, if the watch still runs by then.
@@ -682,6 +697,9 @@ void TMainForm::PlaceInFrame(QWidget* window, QSize minimumFrame)
         frame->resize(client.grownBy(frame->contentsMargins()));
     }
     frame->show();
+    // The area's own placement cascades new windows off its edge; one that
+    // does not fit opens at the top left, and the area scrolls to the rest.
+    KeepInside(*mdiArea, *frame);
 }
 
 void TMainForm::HelpAbout1Execute()
@@ -741,6 +759,7 @@ void TMainForm::tmrConnMonitorTimer()
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink, watch != nullptr);
+    actConnect->setToolTip(comm ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     imgConnected->setVisible(indicator.connectedPicture);
     imgConnError->setVisible(indicator.errorPicture);
     imgConnected->raise();
@@ -749,6 +768,8 @@ void TMainForm::tmrConnMonitorTimer()
     blink = !blink;
     UpdateRamOnlyPanel();
     UpdateRecordingPanel();
+    if (!on)
+        alarmPanel->Clear();  // no poll tells what the drive reports now
 }
 
 void TMainForm::UpdateRecordingPanel()
@@ -763,27 +784,51 @@ void TMainForm::UpdateRecordingPanel()
 
 void TMainForm::UpdateRamOnlyPanel()
 {
-    if (comm)
-        ramOnly = comm->RamOnlyChanges();
-    const QString text = RamOnlyPanelText(ramOnly);
-    if (ramOnlyPanel->text() == text)
+    const RamOnlySnapshot changes = ramOnlyChanges->Snapshot();
+    const QString text = RamOnlyPanelText(changes);
+    const QString toolTip = RamOnlyToolTip(changes);
+    if (ramOnlyPanel->text() == text && ramOnlyPanel->toolTip() == toolTip)
         return;
     ramOnlyPanel->setText(text);
-    ramOnlyPanel->setToolTip(RamOnlyToolTip(ramOnly));
+    ramOnlyPanel->setToolTip(toolTip);
     ramOnlyPanel->setAutoFillBackground(!text.isEmpty());
 }
 
 bool TMainForm::MayCloseWithRamOnlyChanges()
 {
     UpdateRamOnlyPanel();
-    if (ramOnly.writes <= 0 || !settings.AskOnCloseWithRamOnlyChanges())
+    const RamOnlySnapshot changes = ramOnlyChanges->Snapshot();
+    if (changes.Count() <= 0 || !settings.AskOnCloseWithRamOnlyChanges())
         return true;
     QuestionRequest question;
-    question.text = RamOnlyCloseQuestion(ramOnly);
+    question.text = RamOnlyCloseQuestion(changes);
     question.caption = QString::fromLatin1(Product::Name);
-    question.acceptText = QStringLiteral("Close");
-    question.rejectText = QStringLiteral("Cancel");
-    return AskQuestion(question);
+    question.acceptText = RamOnlyCloseText;
+    question.alternativeText = RamOnlySaveAndCloseText;
+    question.rejectText = RamOnlyCancelText;
+    question.rejectIsDefault = true;  // Enter loses nothing
+    switch (AskChoice(question)) {
+    case QuestionAnswer::Accept:
+        return true;
+    case QuestionAnswer::Alternative:
+        return SaveToEepromBeforeClose();
+    case QuestionAnswer::Reject:
+        break;
+    }
+    return false;
+}
+
+bool TMainForm::SaveToEepromBeforeClose()
+{
+    // A failed save has told the user why; the tool stays open with its changes.
+    if (!DriveActionsEnabled(state) || !comm) {
+        ShowErrorMessage(QStringLiteral("Save config to eeprom failed! The drive is not connected; the tool stays open."));
+        return false;
+    }
+    if (!comm->SaveToEeprom())
+        return false;
+    UpdateRamOnlyPanel();
+    return true;
 }
 
 void TMainForm::UpdateWindowMenu()

@@ -27,6 +27,7 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class TAboutBox;
+class TAlarmStatusPanel;
 class TfrmCfgLoad;
 
 class TMainForm : public QMainWindow, public IConnectionOwner, public IToolWindowHost {
@@ -104,6 +105,7 @@ private:
     void UpdateRamOnlyPanel();
     void UpdateRecordingPanel();
     bool MayCloseWithRamOnlyChanges();
+    bool SaveToEepromBeforeClose();
     void UpdateWindowMenu();
 
     // Connection lifecycle
@@ -135,9 +137,6 @@ private:
     bool blink = false;
     bool shutDown = false;
     bool terminating = false;
-    // The latest connection's writes not stored in EEPROM; kept after the
-    // connection ends (the drive still holds them), cleared by a new one.
-    RamOnlySnapshot ramOnly;
     // The live values recording, fed by every Monitor poll; it outlives any
     // connection and its window.
     std::shared_ptr<TLiveRecording> recording = std::make_shared<TLiveRecording>();
@@ -147,6 +146,9 @@ private:
     QElapsedTimer awaySince;    // since the loss
     int ramOnlyAtLoss = 0;      // changes only in the drive's RAM when the link was lost
     bool reconnecting = false;  // the current connection is to the drive the watch found
+    // Configuration values only in the drive's RAM, for the whole run: every
+    // connection feeds the same marker, since the drive may still hold them.
+    const std::shared_ptr<TRamOnlyChanges> ramOnlyChanges = std::make_shared<TRamOnlyChanges>();
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.
@@ -170,6 +172,7 @@ private:
     QLabel* statusPanels[2] = {nullptr, nullptr};
     QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
     QLabel* recordingPanel = nullptr;  // "REC 00:12:34" while recording
+    TAlarmStatusPanel* alarmPanel = nullptr;  // the drive's alarms and warnings, from the Monitor poll
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;

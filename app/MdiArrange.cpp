@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 
 namespace {
 
@@ -67,4 +68,21 @@ void ArrangeMinimized(QMdiArea& area)
         w->move(x, bottom - w->height());
         x += w->width();
     }
+}
+
+QPoint PositionInside(QRect frame, QSize area)
+{
+    const auto along = [](int at, int length, int room) {
+        if (length >= room)
+            return 0;
+        return std::clamp(at, 0, room - length);
+    };
+    return {along(frame.x(), frame.width(), area.width()), along(frame.y(), frame.height(), area.height())};
+}
+
+void KeepInside(QMdiArea& area, QMdiSubWindow& window)
+{
+    const QPoint inside = PositionInside(window.geometry(), area.viewport()->size());
+    if (inside != window.pos())
+        window.move(inside);
 }

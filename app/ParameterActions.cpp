@@ -100,7 +100,9 @@ std::optional<ComparedFile> CompareParametersFlow(ConnectionState state, const s
         ShowErrorMessage(QStringLiteral("Connection must be active for parameters comparing!"));
         return std::nullopt;
     }
-    const QString fileName = AskOpenFileName(LoadDialog());
+    FileDialogRequest dialog = LoadDialog();
+    dialog.acceptLabel = QStringLiteral("Compare");  // nothing is loaded into the drive
+    const QString fileName = AskOpenFileName(dialog);
     if (fileName.size() < ShortestFileName)
         return std::nullopt;
     TParameterFileReader reader(locale);

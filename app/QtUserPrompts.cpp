@@ -53,15 +53,29 @@ void TQtUserPrompts::ShowMessage(const QString& text, const QString& caption, Me
 
 bool TQtUserPrompts::AskQuestion(const QuestionRequest& request)
 {
+    return AskChoice(request) == QuestionAnswer::Accept;
+}
+
+QuestionAnswer TQtUserPrompts::AskChoice(const QuestionRequest& request)
+{
     const QString title = request.caption.isEmpty() ? QString::fromLatin1(Product::Name) : request.caption;
     // Application-modal: no other window of the tool takes input meanwhile.
     QMessageBox box(BoxIcon(request.icon), title, request.text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* accept = box.addButton(request.acceptText, QMessageBox::AcceptRole);
-    box.addButton(request.rejectText, QMessageBox::RejectRole);
-    box.setDefaultButton(accept);
+    QPushButton* alternative = nullptr;
+    if (!request.alternativeText.isEmpty())
+        alternative = box.addButton(request.alternativeText, QMessageBox::ActionRole);
+    QPushButton* reject = box.addButton(request.rejectText, QMessageBox::RejectRole);
+    box.setDefaultButton(request.rejectIsDefault ? reject : accept);
     Run(box);
-    return !silenced && box.clickedButton() == accept;
+    if (silenced)
+        return QuestionAnswer::Reject;
+    if (box.clickedButton() == accept)
+        return QuestionAnswer::Accept;
+    if (alternative != nullptr && box.clickedButton() == alternative)
+        return QuestionAnswer::Alternative;
+    return QuestionAnswer::Reject;
 }
 
 QString TQtUserPrompts::AskSaveFileName(const FileDialogRequest& request)

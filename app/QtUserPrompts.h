@@ -15,6 +15,7 @@ public:
     QString AskOpenFileName(const FileDialogRequest& request) override;
     bool AskQuestion(const QuestionRequest& request) override;
     void DismissMessage(const QString& text) override;
+    QuestionAnswer AskChoice(const QuestionRequest& request) override;
 
     // For a program that must end now: every box and dialog open is closed
     // as if cancelled, and from now on nothing is shown and every dialog and

@@ -14,13 +14,18 @@ QString RegisterName(std::uint16_t reg)
     return d != nullptr ? QString::fromLatin1(d->Name) : QString::number(reg);
 }
 
+QString ChangesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
+}
+
 }  // namespace
 
 QString RamOnlyPanelText(const RamOnlySnapshot& changes)
 {
-    if (changes.writes <= 0)
+    if (changes.Count() <= 0)
         return {};
-    return QStringLiteral("RAM only: %1 changes").arg(changes.writes);
+    return QStringLiteral("RAM only: ") + ChangesText(changes.Count());
 }
 
 QString RamOnlyToolTip(const RamOnlySnapshot& changes)
@@ -37,6 +42,7 @@ QString RamOnlyToolTip(const RamOnlySnapshot& changes)
 
 QString RamOnlyCloseQuestion(const RamOnlySnapshot& changes)
 {
-    return QStringLiteral("%1 changes are only in the drive's RAM and are lost when it is switched off. Close anyway?")
-        .arg(changes.writes);
+    return QStringLiteral("%1 %2 only in the drive's RAM and %3 lost when it is switched off. Close anyway?")
+        .arg(ChangesText(changes.Count()), changes.Count() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+             changes.Count() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }

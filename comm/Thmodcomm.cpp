@@ -184,12 +184,29 @@ void TThModComm::GroupDecoded()
         if (!DecodeRegister(reg))
             Tell(ParamConvertText);
     }
+    NoteConfigValues(currentMessage.Group);
     if (currentMessage.Callback.Runnable()) {
         try {
             currentMessage.Callback(*this);
         } catch (...) {
             // A failing window must not stop the polling of the others.
         }
+    }
+}
+
+void TThModComm::NoteConfigValues(std::int32_t group)
+{
+    const RegisterGroup* g = FindGroup(group);
+    if (g == nullptr || !TRamOnlyChanges::IsConfigRegister(g->Start))
+        return;
+    for (std::uint32_t reg = g->Start; reg < static_cast<std::uint32_t>(g->Start) + g->Count; ++reg) {
+        const RegisterEntry& e = RegisterImage[reg];
+        if (e.Access != AccessReadWrite)
+            continue;
+        std::uint32_t value = RawRegisters[reg];
+        if (e.Is32Bit == 1)
+            value |= static_cast<std::uint32_t>(RawRegisters[(reg + 1) & 0xFFFF]) << 16;
+        ramOnly->Seen(static_cast<std::uint16_t>(reg), value);
     }
 }
 
@@ -255,6 +272,7 @@ GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
             return GroupReadResult::Refused;
         }
     }
+    NoteConfigValues(group);
     return GroupReadResult::Read;
 }
 
@@ -299,12 +317,12 @@ bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(Regis
     // that refused the write said so; that stays a failure.
     if (!written && !refused && !StopRequested.load() && TRamOnlyChanges::IsConfigRegister(reg))
         written = HoldsWords(address, is32Bit == 1 ? 2 : 1, words);
-    // Counted under the lock, so no write of another thread slips between
+    // Noted under the lock, so no write of another thread slips between
     // the EEPROM command and the clearing it causes.
     if (written && reg == RegSaveConfigToEeprom && *raw == EepromSaveCommand)
-        ramOnly.Clear();
+        ramOnly->Saved();
     else if (written)
-        ramOnly.Record(reg);
+        ramOnly->Written(reg, is32Bit == 1 ? words[0] | static_cast<std::uint32_t>(words[1]) << 16 : words[0]);
     return written;
 }
 

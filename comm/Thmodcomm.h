@@ -108,9 +108,13 @@ public:
         const TLinkGate::Pace pace;
     };
 
-    // Configuration writes of this connection not yet stored in EEPROM: a
-    // successful WriteRegister records one, a successful SaveToEeprom clears them.
-    RamOnlySnapshot RamOnlyChanges() const { return ramOnly.Snapshot(); }
+    // Configuration values the drive holds only in RAM. Group reads and
+    // successful writes feed the marker, a successful SaveToEeprom clears it.
+    // The owner hands the same marker to every connection of a run, before
+    // start(); without one the thread keeps its own.
+    void ShareRamOnlyChanges(std::shared_ptr<TRamOnlyChanges> marker) { ramOnly = std::move(marker); }
+    const TRamOnlyChanges& RamOnlyMarker() const { return *ramOnly; }
+    RamOnlySnapshot RamOnlyChanges() const { return ramOnly->Snapshot(); }
 
     // Queued requests; false when the queue is full.
     bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
@@ -183,6 +187,7 @@ private:
     bool HoldsWords(std::uint16_t address, int count, const std::uint16_t* words);
     void CloseLinkHeld();  // access mutex held by the caller
     void GroupDecoded();
+    void NoteConfigValues(std::int32_t group);  // the group's raw words, just read
     void NotifyConnectionState();
     void HandOff(void (TThModComm::*step)());  // runs the step on the GUI thread and waits
     void MarkTerminated()
@@ -197,7 +202,7 @@ private:
     QMutex writeBufferMutex;         // a WriteBuffer value from its filling to its encoding
     mutable QMutex statisticsMutex;  // guards the copy below, read by the GUI thread
     LinkStatistics statistics;
-    TRamOnlyChanges ramOnly;
+    std::shared_ptr<TRamOnlyChanges> ramOnly = std::make_shared<TRamOnlyChanges>();
     std::atomic<IConnectionOwner*> owner;
     MBMHandle link = nullptr;
     std::atomic<std::uint8_t> Port{0};

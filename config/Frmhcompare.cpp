@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -21,7 +22,7 @@ TfrmCompare::TfrmCompare(IToolWindowHost& host, const QString& fileName, Compare
     : TToolWindow(host, QStringLiteral("frmCompare"), parent), result(std::move(compared))
 {
     setWindowTitle(QStringLiteral("Compare with Drive - %1").arg(QFileInfo(fileName).fileName()));
-    resize(640, 420);
+    resize(720, 420);
 
     lbCount = new QLabel(result.CountText(), this);
     lbCount->setObjectName(QStringLiteral("lbCount"));
@@ -80,6 +81,12 @@ void TfrmCompare::FillList()
             item->setFont(ColumnFile, bold);
             item->setFont(ColumnDrive, bold);
         }
+    }
+    // The values are not cut: the value columns grow to their longest text.
+    for (int column : {static_cast<int>(ColumnFile), static_cast<int>(ColumnDrive)}) {
+        const int least = lvCompare->columnWidth(column);
+        lvCompare->resizeColumnToContents(column);
+        lvCompare->setColumnWidth(column, std::max(least, lvCompare->columnWidth(column)));
     }
 }
 

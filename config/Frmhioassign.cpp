@@ -35,11 +35,13 @@ QIcon ListIcon(ListImage image)
     return QIcon(QString::fromLatin1(Pictures::IoSignalImages[image]));
 }
 
-// The keys that open a list's context menu from the keyboard.
+// The keys that open the function menu from the keyboard: the menu key,
+// Shift+F10, and Enter, which picks the selected signals.
 bool IsContextMenuKey(const QKeyEvent& key)
 {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+    return ((key.key() == Qt::Key_Menu || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+            modifiers == Qt::NoModifier) ||
            (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
@@ -114,6 +116,7 @@ void TfrmIOAssign::CreateMenu()
             const int code = ItemCode(item);
             const char* const* names = item < FirstOutputItem ? InputFunctionNames : OutputFunctionNames;
             action->setText(QString::fromLatin1(names[code]));
+            action->setCheckable(true);  // ticked for the function the selection holds
             connect(action, &QAction::triggered, this, [this, code] { AssignFunction(code); });
         }
         action->setVisible(false);
@@ -126,6 +129,7 @@ void TfrmIOAssign::ConnectSignals()
 {
     connect(lvSignals, &QTreeWidget::itemSelectionChanged, this, &TfrmIOAssign::lvSignalsSelectItem);
     connect(lvSignals, &QWidget::customContextMenuRequested, this, &TfrmIOAssign::lvSignalsContextPopup);
+    connect(lvSignals, &QTreeWidget::itemDoubleClicked, this, [this] { PopupAtSelection(); });
 }
 
 void TfrmIOAssign::BuildList()
@@ -273,6 +277,10 @@ void TfrmIOAssign::UpdatePopup()
     for (int item = 0; item < MenuItemCount; ++item)
         menuItems[static_cast<std::size_t>(item)]->setVisible(popup.visible[static_cast<std::size_t>(item)]);
     menuItems[InvertItem]->setChecked(popup.inverted);
+    for (int item = 0; item < MenuItemCount; ++item) {
+        if (item != SeparatorItem && item != InvertItem)
+            menuItems[static_cast<std::size_t>(item)]->setChecked(item == popup.current);
+    }
 }
 
 void TfrmIOAssign::ShowPopup(const QPoint& globalPos)

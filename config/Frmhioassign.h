@@ -21,7 +21,7 @@ class QTreeWidgetItem;
 class TfrmIOAssign : public TToolWindow {
     Q_OBJECT
 public:
-    static constexpr QSize ClientSize{380, 300};
+    static constexpr QSize ClientSize{420, 300};  // wide enough for the Inv column
     enum Column { ColumnIo = 0, ColumnSignal = 1, ColumnFunction = 2, ColumnInv = 3 };
 
     explicit TfrmIOAssign(IToolWindowHost& host, QWidget* parent = nullptr);

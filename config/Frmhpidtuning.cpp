@@ -9,6 +9,7 @@
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
+#include "windowkit/NotCommandable.h"
 #include "windowkit/WriteBurst.h"
 
 #include <QFormLayout>
@@ -194,6 +195,7 @@ QWidget* TfrmPIDTuning::CreateAutoTuningPage()
     page->setObjectName(QStringLiteral("tsAutoTuning"));
 
     auto* start = NewNamed<QPushButton>("btnAtStart", QStringLiteral("Start"));
+    ShowAsNotCommandable(start);
     auto* stop = NewNamed<QPushButton>("btnAtStop", QStringLiteral("Stop"));
     auto* startStop = new QHBoxLayout;
     startStop->addWidget(start);

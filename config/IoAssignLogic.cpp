@@ -75,6 +75,14 @@ PopupItems PopupFor(const std::vector<int>& selected, const SignalWords& words)
     popup.visible.set(SeparatorItem);
     popup.visible.set(InvertItem);
     popup.inverted = (words[static_cast<std::size_t>(first)] & IoInvertedBit) != 0;
+    // Compared as the menu offers them: the code's low five bits.
+    const auto code = [&words](int row) { return static_cast<int>(words[static_cast<std::size_t>(row)] & 31u); };
+    const bool shared =
+        std::all_of(selected.begin(), selected.end(), [&](int row) { return code(row) == code(first); });
+    const int item = code(first) + (IsOutputRow(first) ? FirstOutputItem : FirstInputItem);
+    const int end = IsOutputRow(first) ? SeparatorItem : FirstOutputItem;
+    if (shared && item < end && popup.visible.test(static_cast<std::size_t>(item)))
+        popup.current = item;
     return popup;
 }
 

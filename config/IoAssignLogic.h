@@ -37,13 +37,15 @@ std::vector<int> RowsToDeselect(const std::vector<int>& selected);
 struct PopupItems {
     std::bitset<MenuItemCount> visible;
     bool inverted = false;  // the tick of "Invert"
+    int current = -1;       // the function item to tick: the one all selected signals hold, else -1
 };
 
 // The menu a selection (in list order) is offered. One signal is offered each
 // function no other listed signal of its kind holds (the codes compared as
 // word AND 31), and the shared ones ("Unused"; "Always On", "Always Off");
 // several signals only the shared ones. The tick of "Invert" follows the first
-// selected row. No selection: nothing.
+// selected row; the function the selected signals all hold, when offered, is
+// ticked too. No selection: nothing.
 PopupItems PopupFor(const std::vector<int>& selected, const SignalWords& words);
 
 // The word that flips the inversion of a row's signal holding `word`. An

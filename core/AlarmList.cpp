@@ -2,6 +2,9 @@
 
 #include "core/ValueTexts.h"
 
+#include <QStringList>
+#include <bit>
+
 namespace AlarmList {
 
 std::vector<Row> Rows(std::uint32_t alarmFlags, std::uint32_t warningFlags)
@@ -21,6 +24,19 @@ std::vector<Row> Rows(std::uint32_t alarmFlags, std::uint32_t warningFlags)
         }
     }
     return rows;
+}
+
+QString Summary(std::uint32_t alarmFlags, std::uint32_t warningFlags)
+{
+    const auto counted = [](int count, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+    };
+    QStringList parts;
+    if (const int alarms = std::popcount(alarmFlags); alarms > 0)
+        parts << counted(alarms, "alarm", "alarms");
+    if (const int warnings = std::popcount(warningFlags); warnings > 0)
+        parts << counted(warnings, "warning", "warnings");
+    return parts.join(QStringLiteral(", "));
 }
 
 QString StatusLine(std::uint32_t status)

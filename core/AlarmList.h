@@ -27,6 +27,10 @@ struct Row {
 // "Unknown?".
 std::vector<Row> Rows(std::uint32_t alarmFlags, std::uint32_t warningFlags);
 
+// "2 alarms, 1 warning", "1 alarm", "3 warnings": how many bits are set;
+// empty when none is.
+QString Summary(std::uint32_t alarmFlags, std::uint32_t warningFlags);
+
 // "Actual Device Status: " and the text of drive status `status`.
 QString StatusLine(std::uint32_t status);
 

@@ -59,3 +59,10 @@ bool AskQuestion(const QuestionRequest& request)
     RunOnGuiThread([&] { accepted = currentPrompts.load()->AskQuestion(request); });
     return accepted;
 }
+
+QuestionAnswer AskChoice(const QuestionRequest& request)
+{
+    QuestionAnswer answer = QuestionAnswer::Reject;
+    RunOnGuiThread([&] { answer = currentPrompts.load()->AskChoice(request); });
+    return answer;
+}

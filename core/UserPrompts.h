@@ -24,7 +24,11 @@ struct QuestionRequest {
     MessageIcon icon = MessageIcon::Warning;
     QString acceptText = QStringLiteral("OK");  // the two buttons' captions
     QString rejectText = QStringLiteral("Cancel");
+    QString alternativeText;      // a third button between them, when not empty
+    bool rejectIsDefault = false;  // Enter rejects instead of accepting
 };
+
+enum class QuestionAnswer { Accept, Alternative, Reject };
 
 class IUserPrompts {
 public:
@@ -39,6 +43,12 @@ public:
     // OK button had been pressed. Prompts that never keep a box open have
     // nothing to do.
     virtual void DismissMessage(const QString& text) { (void)text; }
+
+    // The button the user chose, for a question that may have a third one.
+    virtual QuestionAnswer AskChoice(const QuestionRequest& request)
+    {
+        return AskQuestion(request) ? QuestionAnswer::Accept : QuestionAnswer::Reject;
+    }
 };
 
 // Installs the implementation used from now on (not owned); nullptr restores
@@ -58,3 +68,5 @@ QString AskOpenFileName(const FileDialogRequest& request);
 // A modal question with an accepting and a rejecting button; true when the
 // user accepts. Callable from any thread, as ShowUserMessage.
 bool AskQuestion(const QuestionRequest& request);
+// The same with the request's third button; callable from any thread.
+QuestionAnswer AskChoice(const QuestionRequest& request);

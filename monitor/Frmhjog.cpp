@@ -4,6 +4,7 @@
 #include "comm/WriteValue.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/ListGroups.h"
+#include "windowkit/NotCommandable.h"
 #include "windowkit/Pictures.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 using namespace JogLogic;
 
@@ -180,8 +182,11 @@ void TfrmJog::CreateControls()
 
     btnJogCcw = NewPictureButton("btnJogCcw", HotPicture(Pictures::JogCcw, Pictures::JogCcwHot));
     btnJogCw = NewPictureButton("btnJogCw", HotPicture(Pictures::JogCw, Pictures::JogCwHot));
-    btnJogCcw->setEnabled(false);
-    btnJogCw->setEnabled(false);
+    // The drive takes no jog commands over the link: the frame shows the
+    // servo state and nothing in it passes for a working command.
+    ShowAsNotCommandable(btnServoOn, QStringLiteral("Shows whether the drive's servo is on."));
+    for (QWidget* control : std::initializer_list<QWidget*>{LabeledEdit1, LabeledEdit2, btnJogCcw, btnJogCw})
+        ShowAsNotCommandable(control);
 
     auto* jogBox = new QGroupBox(QStringLiteral("Jog"));
     jogBox->setObjectName(QStringLiteral("gbJog"));
@@ -211,7 +216,6 @@ void TfrmJog::ConnectSignals()
     connect(btnManAuto, &QPushButton::clicked, this, &TfrmJog::btnManAutoClick);
     connect(btnSet, &QPushButton::clicked, this, &TfrmJog::btnSetClick);
     connect(btnClr, &QPushButton::clicked, this, &TfrmJog::btnClrClick);
-    connect(btnServoOn, &QToolButton::clicked, this, &TfrmJog::btnServoOnClick);
 }
 
 void TfrmJog::BuildList()
@@ -233,6 +237,7 @@ void TfrmJog::BuildList()
     // The manual IO group has just been read and the input and output words
     // come with the Monitor poll: the states can be shown at once.
     RefreshIoStates();
+    ShowServoState();
 }
 
 void TfrmJog::RefreshIoFunctions()
@@ -287,6 +292,7 @@ void TfrmJog::ManualIoRead(TThModComm&)
     readPending = false;
     RefreshIoFunctions();
     RefreshIoStates();
+    ShowServoState();
 }
 
 void TfrmJog::UpdateTimerTimer()
@@ -357,12 +363,12 @@ void TfrmJog::btnClrClick()
     Force(false);
 }
 
-// The jog frame only switches its own controls; it sends nothing to the drive.
-void TfrmJog::btnServoOnClick()
+void TfrmJog::ShowServoState()
 {
-    const bool turnOn = btnServoOn->text() != QLatin1String(ServoOnCaption);
-    btnServoOn->setText(QString::fromLatin1(turnOn ? ServoOnCaption : ServoOffCaption));
-    btnServoOn->setIcon(QIcon(QString::fromLatin1(turnOn ? Pictures::ServoOn : Pictures::ServoOff)));
-    btnJogCcw->setEnabled(turnOn);
-    btnJogCw->setEnabled(turnOn);
+    const bool on = Comm()->RegisterImage[RegDriveStatus].UValue == DriveStatusRunning;
+    const QString caption = QString::fromLatin1(on ? ServoOnCaption : ServoOffCaption);
+    if (btnServoOn->text() == caption)
+        return;
+    btnServoOn->setText(caption);
+    btnServoOn->setIcon(QIcon(QString::fromLatin1(on ? Pictures::ServoOn : Pictures::ServoOff)));
 }

@@ -41,6 +41,7 @@ private:
     void ConnectSignals();
     void BuildList();
     void RefreshIoStates();
+    void ShowServoState();  // the drive status of the latest Monitor poll
     void PostManualIoRead();
     void ManualIoRead(TThModComm& comm);  // completion of a queued read of the manual IO group
     int SelectedRow() const;
@@ -53,7 +54,6 @@ private:
     void btnManAutoClick();
     void btnSetClick();
     void btnClrClick();
-    void btnServoOnClick();
 
     std::array<QTreeWidgetItem*, JogLogic::RowCount> rowItems{};
     // One read of the manual IO group at a time: on a slow line the requests

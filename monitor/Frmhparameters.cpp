@@ -31,6 +31,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,9 @@ namespace {
 enum Column { ColumnIcon = 0, ColumnParameter = 1, ColumnValue = 2 };
 
 const char* const InitialTitle = "- Select Parametr From List -";
+constexpr int LivenessCheckMs = 250;
+const QColor ReadoutLiveColour(0, 230, 0);
+const QColor ReadoutStaleColour(110, 110, 110);
 const char* const NotChartable = "Selected parameter not supported by scope.";
 
 // The list and chart need a register image even before any connection exists.
@@ -63,6 +67,23 @@ QLineEdit* NewEdit(const char* name, const QString& text, QWidget* parent)
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+// The width of the longest register name in the list, with the cell's padding.
+int NameColumnWidth(const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (std::uint32_t reg = FirstRegister; reg <= LastSearchedRegister; ++reg) {
+        if (const RegisterDescriptor* d = RegisterMap::Find(reg))
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(d->Name)));
+    }
+    return widest + 16;
+}
+
+QString TitleText(int windowNumber, bool live)
+{
+    const QString title = QStringLiteral("Parameters Monitor [%1]").arg(windowNumber);
+    return live ? title : title + QStringLiteral(" (no connection)");
 }
 
 }  // namespace
@@ -87,11 +108,12 @@ TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
         ShowTrace(i);
     series[1]->setVisible(false);
     series[2]->setVisible(false);
-    setWindowTitle(QStringLiteral("Parameters Monitor [%1]").arg(windowNumber));
+    setWindowTitle(TitleText(windowNumber, true));
     LoadSettings();
     edExit(edRelPosScale);
     edExit(edScaleMin);
     edExit(edScaleMax);
+    livenessCheck->start();
 }
 
 TfrmParams::~TfrmParams() = default;
@@ -101,6 +123,8 @@ void TfrmParams::CreateControls()
     resize(857, 532);
     deferredRefresh = new QTimer(this);
     deferredRefresh->setSingleShot(true);
+    livenessCheck = new QTimer(this);
+    livenessCheck->setInterval(LivenessCheckMs);
 
     lvMonitor = new QTreeWidget;
     lvMonitor->setObjectName(QStringLiteral("lvMonitor"));
@@ -110,7 +134,8 @@ void TfrmParams::CreateControls()
     lvMonitor->headerItem()->setIcon(ColumnParameter, ListImage(0));
     lvMonitor->headerItem()->setIcon(ColumnValue, ListImage(1));
     lvMonitor->setColumnWidth(ColumnIcon, 35);
-    lvMonitor->setColumnWidth(ColumnParameter, 170);
+    const int nameWidth = std::max(170, NameColumnWidth(lvMonitor->fontMetrics()));
+    lvMonitor->setColumnWidth(ColumnParameter, nameWidth);
     lvMonitor->setColumnWidth(ColumnValue, 100);
     lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
     lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -194,13 +219,17 @@ void TfrmParams::CreateControls()
     panRelPos->setAutoFillBackground(true);
     QPalette readoutPalette = panRelPos->palette();
     readoutPalette.setColor(QPalette::Window, Qt::black);
-    readoutPalette.setColor(QPalette::WindowText, QColor(0, 230, 0));
+    readoutPalette.setColor(QPalette::WindowText, ReadoutLiveColour);
     panRelPos->setPalette(readoutPalette);
     QFont readoutFont(QStringLiteral("DejaVu Sans Mono"));
     readoutFont.setPointSize(20);
     readoutFont.setBold(true);
     panRelPos->setFont(readoutFont);
     panRelPos->setMinimumHeight(44);
+    // Room for a readout of five whole digits, so a number that grows a
+    // digit does not move the readout sideways.
+    panRelPos->setMinimumWidth(QFontMetrics(readoutFont).horizontalAdvance(QStringLiteral("-00000.0000")) +
+                               2 * panRelPos->frameWidth() + 8);
     edRelPosScale = NewEdit("edRelPosScale", QStringLiteral("400"), positionBox);
     edRelPosScale->setAlignment(Qt::AlignRight);
     btnRelPosScaleSet = new QPushButton(QStringLiteral("Set"));
@@ -232,16 +261,24 @@ void TfrmParams::CreateControls()
     splitter->addWidget(listFrame);
     splitter->addWidget(rightPane);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({330, 527});
+    // The list shows its three columns whole; the chart takes the rest.
+    const int listWidth = std::max(330, 35 + nameWidth + 100 + 2 * lvMonitor->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    splitter->setSizes({listWidth, 857 - listWidth});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter);
+
+    // Tab goes down "Scope control" as it is laid out, not in creation order.
+    setTabOrder(cbOscRate, cbAutoScale);
+    setTabOrder(cbAutoScale, edScaleMax);
+    setTabOrder(edScaleMax, edScaleMin);
 }
 
 void TfrmParams::ConnectSignals()
 {
     connect(deferredRefresh, &QTimer::timeout, this, &TfrmParams::RefreshWidgets);
+    connect(livenessCheck, &QTimer::timeout, this, [this] { ShowLiveness(HasLiveValues()); });
     connect(lvMonitor, &QTreeWidget::itemSelectionChanged, this, &TfrmParams::lvMonitorSelectItem);
     connect(lvMonitor, &QTreeWidget::itemDoubleClicked, this, &TfrmParams::lvMonitorDblClick);
     connect(btnRelPosZero, &QPushButton::clicked, this, &TfrmParams::btnRelPosZeroClick);
@@ -285,6 +322,27 @@ const TRegisterImage& TfrmParams::Image() const
     return BlankRegisterImage();
 }
 
+bool TfrmParams::HasLiveValues() const
+{
+    return Host().State() == Online && Comm() && Comm()->IsConnected();
+}
+
+// Without a poll the last values stay on screen: greyed and with the title
+// saying so, they cannot pass for live ones.
+void TfrmParams::ShowLiveness(bool live)
+{
+    if (live == showsLive)
+        return;
+    showsLive = live;
+    setWindowTitle(TitleText(windowNumber, live));
+    QPalette readoutPalette = panRelPos->palette();
+    readoutPalette.setColor(QPalette::WindowText, live ? ReadoutLiveColour : ReadoutStaleColour);
+    panRelPos->setPalette(readoutPalette);
+    const QBrush valueBrush = live ? QBrush() : QBrush(palette().color(QPalette::Disabled, QPalette::Text));
+    for (QTreeWidgetItem* item : rowItems)
+        item->setForeground(ColumnValue, valueBrush);
+}
+
 void TfrmParams::SetComm(const std::shared_ptr<TThModComm>& thread)
 {
     SetConnection(thread);
@@ -301,6 +359,7 @@ int TfrmParams::FindRowRegister(int row) const
 
 void TfrmParams::UpdateFromImage()
 {
+    ShowLiveness(HasLiveValues());
     if (lastListUpdate.elapsed() >= ListIntervalMs) {
         listDue = true;
         lastListUpdate.start();
@@ -499,8 +558,17 @@ void TfrmParams::btnRelPosScaleSetClick()
 
 void TfrmParams::ApplyStepsPerUnit()
 {
-    const std::optional<double> steps = ScanDecimal(edRelPosScale);
-    stepsPerUnit = steps && Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
+    // A readout that cannot divide shows only dashes: such a value is
+    // refused and the edit shows the value still in use.
+    const std::optional<double> steps = UsableStepsPerUnit(ScanDecimal(edRelPosScale));
+    if (!steps) {
+        if (!stepsText.isEmpty())
+            edRelPosScale->setText(stepsText);
+        MarkApplied(edRelPosScale);
+        return;
+    }
+    stepsPerUnit = Host().SetStepsPerUnit(windowNumber, *steps) ? *steps : 0.0;
+    stepsText = edRelPosScale->text();
 }
 
 void TfrmParams::edRelPosScaleKeyPress()

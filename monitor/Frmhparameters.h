@@ -89,9 +89,12 @@ private:
     void SaveChartData();
     void CopyChartData();
     QString AskChartFileName(const QString& suffix, const QString& filter);
+    bool HasLiveValues() const;  // online, with the link of the shown image up
+    void ShowLiveness(bool live);
 
     const int windowNumber;
     double stepsPerUnit = 0.0;
+    QString stepsText;  // the edit's text of the steps per unit in use
     double scaleMin = -50.0;
     double scaleMax = 50.0;
     std::int32_t zeroOffset = 0;
@@ -110,6 +113,8 @@ private:
     QElapsedTimer chartClock;
     // The widgets are brought up to date just after the poll's hand-off.
     QTimer* deferredRefresh = nullptr;
+    QTimer* livenessCheck = nullptr;  // a lost link stops the poll that would tell
+    bool showsLive = true;
     static constexpr int ChartPaintIntervalMs = 40;
     QElapsedTimer lastChartPaint;
     MonitorLogic::AxisRange wantedAxis{-50.0, 50.0};

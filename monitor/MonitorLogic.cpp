@@ -85,6 +85,13 @@ int RefreshIntervalMs(int rateIndex)
     return rateIndex >= 0 && rateIndex < 6 ? intervals[rateIndex] : 0;
 }
 
+std::optional<double> UsableStepsPerUnit(std::optional<double> scanned)
+{
+    if (!scanned || *scanned == 0.0 || !std::isfinite(*scanned))
+        return std::nullopt;
+    return scanned;
+}
+
 QString FormatRelativePosition(std::int32_t position, std::int32_t zeroOffset, double stepsPerUnit)
 {
     // The difference wraps like the drive's 32-bit counter does.

@@ -46,6 +46,10 @@ int RefreshIntervalMs(int rateIndex);
 // computed (no steps per unit).
 QString FormatRelativePosition(std::int32_t position, std::int32_t zeroOffset, double stepsPerUnit);
 
+// A scanned steps-per-unit value the readout can divide by: none for no
+// number, 0 or a value that is not finite.
+std::optional<double> UsableStepsPerUnit(std::optional<double> scanned);
+
 // The three hall signals as stacked digital traces at 0/1, 2/3 and 4/5.
 struct HallLevels {
     double c;  // bit 2, first trace

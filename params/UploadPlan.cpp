@@ -44,7 +44,7 @@ void PlanUpload(const TParameterFileReader& reader, const TRegisterImage& image,
                 s.kind = ParameterFile::StoreValueText(*text, s.value, reader.Locale()) ? UploadStep::Write
                                                                                         : UploadStep::BadValue;
             }
-            if (!step(s) || s.kind == UploadStep::BadValue)
+            if (!step(s))
                 return;
         }
     }

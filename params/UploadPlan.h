@@ -14,7 +14,7 @@ struct UploadStep {
     enum Kind {
         NotFound,     // the file has no element for the register
         UnknownType,  // the register's data type is not one a file can hold
-        BadValue,     // the text is not a number of the register's type; the upload stops here
+        BadValue,     // the text is not a number of the register's type; not written
         Write,        // `value` (its type's field) goes to the register
     };
     Kind kind = NotFound;
@@ -24,7 +24,7 @@ struct UploadStep {
     RegisterEntry value;  // the register's attributes with the file's value
 };
 
-// Calls `step` for every writable register in upload order, until a BadValue
-// step or until `step` returns false. `image` gives the registers' attributes.
+// Calls `step` for every writable register in upload order, until `step`
+// returns false. `image` gives the registers' attributes.
 void PlanUpload(const TParameterFileReader& reader, const TRegisterImage& image,
                 const std::function<bool(const UploadStep&)>& step);

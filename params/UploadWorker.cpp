@@ -48,6 +48,19 @@ void TWorker::Step(bool ok, const QString& text, int reg)
     HandOff(&IUploadView::ShowStep);
 }
 
+// The drive's RAM-only marker compares each register with the value the tool
+// first saw in it, so the groups no window has read yet are read before the
+// first write. A group the drive does not answer counts its writes as changes.
+void TWorker::ReadUnseenConfigGroups(TBatchSlices& batch)
+{
+    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
+        if (abortRequested.load() || comm->RamOnlyMarker().KnowsGroup(group))
+            continue;
+        batch.BeforeTransfer();
+        comm->ReadGroupWithResult(group);
+    }
+}
+
 void TWorker::run()
 {
     if (Form != nullptr)
@@ -74,6 +87,7 @@ void TWorker::Upload(TParameterFileReader& reader)
     // The writes run back to back; the Monitor poll waits, but gets a read
     // in after every slice, so the drive status checked below stays fresh.
     TBatchSlices batch(*comm);
+    ReadUnseenConfigGroups(batch);
 
     PlanUpload(reader, *comm, [this, &batch](const UploadStep& s) {
         if (abortRequested.load())

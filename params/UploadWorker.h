@@ -9,6 +9,7 @@
 #include <memory>
 
 class IUploadView;
+class TBatchSlices;
 class TParameterFileReader;
 class TThModComm;
 
@@ -39,6 +40,7 @@ protected:
 
 private:
     void Upload(TParameterFileReader& reader);
+    void ReadUnseenConfigGroups(TBatchSlices& batch);
     // One register handled (or the upload stopped): sets the step and shows it.
     void Step(bool ok, const QString& text, int reg);
     template <typename Method>

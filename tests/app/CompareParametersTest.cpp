@@ -49,7 +49,7 @@ TEST_F(CompareParameters, FileSavedFromTheDriveComparesEqual)
     EXPECT_EQ(compared->result.CountText(), QStringLiteral("0 of 76 differ"));
     EXPECT_TRUE(prompts.Messages().isEmpty());
     ASSERT_EQ(prompts.Dialogs().size(), 1);
-    EXPECT_EQ(prompts.Dialogs()[0].acceptLabel, QStringLiteral("Load Parameters"));  // the upload's dialog
+    EXPECT_EQ(prompts.Dialogs()[0].acceptLabel, QStringLiteral("Compare"));  // the upload's dialog, with its own button
 }
 
 TEST_F(CompareParameters, ThreeChangedRegistersAreListedWithBothValues)

@@ -389,11 +389,11 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
         menus << menu->text() + QStringLiteral(": ") + items.join(QLatin1Char(','));
     }
     EXPECT_EQ(menus, QStringList({
-                         "File: Load Parameters,Save Parameters,Compare Parameters with Drive...,|,&Quit",
-                         "Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms,Record Live Values...",
-                         "Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
+                         "&File: &Connect,|,Load Parameters,Save Parameters,Compare Parameters with Drive...,Save to &EEPROM,|,&Quit",
+                         "&Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms,Record Live Values...",
+                         "&Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
                          "&Window: &Cascade,Tile &Horizontally,Tile &Vertically,&Minimize All,&Arrange All",
-                         "Help: &About...,&Help",
+                         "&Help: &About...,&Help",
                      }));
     EXPECT_FALSE(Action("FastScope1")->isEnabled());
     EXPECT_FALSE(Action("HelpContents1")->isEnabled());
@@ -445,6 +445,24 @@ TEST_F(MainWindowNoDriveTest, AboutBoxAndHelpOpenTheirTargets)
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(QDir(WorkDir()).filePath(QStringLiteral("Help/Help.chm"))));
     EXPECT_EQ(mainForm->HelpFilePath(), QDir(WorkDir()).filePath(QStringLiteral("Help/Help.chm")));
     SetDefaultHandlerOpener({});
+}
+
+// The toolbar's buttons say in words what they do (the menus' mnemonics and
+// the File menu's Connect and EEPROM items are in ToolbarAndMenusInTheirOrder).
+TEST_F(MainWindowTest, ToolbarTooltipsSayInWordsWhatTheButtonsDo)
+{
+    StartMainForm();
+    EXPECT_EQ(Action("EEpromSave")->toolTip(), QStringLiteral("Save to EEPROM"));
+    EXPECT_EQ(Action("ShowJog")->toolTip(), QStringLiteral("Jog / IO Control"));
+    EXPECT_EQ(Action("ShowIOAssign")->toolTip(), QStringLiteral("IO Signals"));
+    EXPECT_EQ(Action("ShowAdvanced")->toolTip(), QStringLiteral("Advanced"));
+    EXPECT_EQ(Action("ShowJog")->text(), QStringLiteral("ShowJog"));  // the caption stays
+
+    ASSERT_TRUE(WaitForState(Online));
+    EXPECT_TRUE(WaitUntil([&] { return Action("Connect")->toolTip() == QStringLiteral("Disconnect"); }, 2000));
+    Trigger("Connect");
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_TRUE(WaitUntil([&] { return Action("Connect")->toolTip() == QStringLiteral("Connect"); }, 2000));
 }
 
 }  // namespace

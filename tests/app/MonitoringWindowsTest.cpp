@@ -52,4 +52,44 @@ TEST_F(MonitoringWindowsTest, JogWindowOpensFromItsActionAndClosesWhenTheLinkIsL
     });
 }
 
+// With the alarms window closed the status bar shows what the Monitor poll
+// reports, on red for alarms and yellow for warnings only; a click or Enter
+// opens the alarms window.
+TEST_F(MonitoringWindowsTest, AlarmPanelCountsAlarmsAndWarningsAndOpensTheAlarmsWindow)
+{
+    ASSERT_TRUE(StartOnline());
+    auto* panel = mainForm->findChild<QLabel*>(QStringLiteral("AlarmPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->text().isEmpty());
+    EXPECT_FALSE(panel->autoFillBackground());
+
+    Drive().RaiseWarning(4);
+    ASSERT_TRUE(WaitUntil([&] { return panel->text() == QStringLiteral("1 warning"); }, 5000));
+    EXPECT_TRUE(panel->autoFillBackground());
+    const QColor warningColour = panel->palette().color(QPalette::Window);
+    Drive().RaiseAlarm(1);
+    Drive().RaiseAlarm(3);
+    ASSERT_TRUE(WaitUntil([&] { return panel->text() == QStringLiteral("2 alarms, 1 warning"); }, 5000))
+        << panel->text().toStdString();
+    const QColor alarmColour = panel->palette().color(QPalette::Window);
+    EXPECT_NE(alarmColour, warningColour);
+    EXPECT_GT(alarmColour.red(), 2 * alarmColour.green());       // red
+    EXPECT_GT(warningColour.green(), 2 * warningColour.blue());  // yellow
+    SaveScreenshot(*mainForm, "main-window-alarm-panel.png");
+
+    ASSERT_TRUE(WaitUntil([&] { return Action("ShowAlarms")->isEnabled(); }, 2000));
+    QTest::mouseClick(panel, Qt::LeftButton);
+    ASSERT_NE(mainForm->ToolWindow("ShowAlarms"), nullptr);
+    CloseChild(mainForm->ToolWindow("ShowAlarms"));
+    ASSERT_TRUE(WaitUntil([&] { return mainForm->ToolWindow("ShowAlarms") == nullptr; }, 5000));
+    EXPECT_EQ(panel->focusPolicy(), Qt::StrongFocus);  // reachable by Tab while it shows something
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_NE(mainForm->ToolWindow("ShowAlarms"), nullptr);
+
+    Drive().ResetAlarm();
+    ASSERT_TRUE(WaitUntil([&] { return panel->text().isEmpty(); }, 5000)) << panel->text().toStdString();
+    EXPECT_FALSE(panel->autoFillBackground());
+}
+
 }  // namespace

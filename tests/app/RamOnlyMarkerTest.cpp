@@ -1,10 +1,13 @@
-// The main window's marker for configuration writes only in the drive's RAM:
-// raised by an upload and by a tool window, cleared by a successful EEPROM
-// save and by a new connection, and asked about when the program closes.
+// The main window's marker for configuration values only in the drive's RAM:
+// raised by a value that differs from the one the tool first saw, kept over a
+// reconnect, cleared by a successful EEPROM save, and asked about when the
+// program closes.
 #include "app/RamOnlyTexts.h"
 #include "tests/app/AppTestSupport.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -15,6 +18,13 @@ protected:
     {
         return WaitUntil([&] { return Panel()->text() == text; }, timeoutMs);
     }
+    // The connection monitor has refreshed the status bar since now.
+    void WaitForConnectionMonitorTick()
+    {
+        QSignalSpy tick(mainForm->findChild<QTimer*>(QStringLiteral("tmrConnMonitor")), &QTimer::timeout);
+        ASSERT_TRUE(tick.wait(5000));
+    }
+    int Changes() const { return mainForm->CurrentComm()->RamOnlyChanges().Count(); }
 
     // Saves the drive's parameters and loads them back through the File menu.
     void UploadThroughTheMenu()
@@ -28,11 +38,27 @@ protected:
     }
 
     // A configuration write as any window makes it.
-    void WriteMotorCurrent()
+    void Write(std::uint16_t reg, double value)
     {
         std::shared_ptr<TThModComm> comm = mainForm->CurrentComm();
-        comm->WriteBuffer[2101].RValue = 2.5;
-        ASSERT_TRUE(comm->WriteRegister(2101));
+        comm->WriteBuffer[reg].RValue = value;
+        comm->WriteBuffer[reg].UValue = static_cast<std::uint32_t>(value);
+        ASSERT_TRUE(comm->WriteRegister(reg));
+    }
+    void WriteMotorCurrent(double value = 2.5) { Write(2101, value); }
+
+    // Tabs through every edit of a window, as a user looking around does.
+    static void TabThrough(QWidget& window)
+    {
+        window.activateWindow();
+        const QList<QLineEdit*> edits = window.findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.isEmpty());
+        edits.front()->setFocus();
+        for (int i = 0; i < 2 * edits.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
     }
 
     void WriteSettings(const QByteArray& text)
@@ -42,54 +68,92 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+
+    bool SettingsSaved() const
+    {
+        return QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml")));
+    }
 };
 
-// That a failed save keeps them is shown on the communication thread alone,
-// where no Monitor poll can take the injected faults.
-TEST_F(RamOnlyMarkerTest, UploadAndWindowRaiseItAnEepromSaveClearsIt)
+// Opening windows, tabbing through their edits and uploading the drive's own
+// values write the values the drive already holds: nothing changes.
+TEST_F(RamOnlyMarkerTest, WritingTheValuesTheDriveHoldsChangesNothing)
 {
     ASSERT_TRUE(StartOnline());
-    EXPECT_TRUE(Panel()->text().isEmpty());
+    Trigger("ShowMotorParams");
+    TToolWindow* motor = mainForm->ToolWindow("ShowMotorParams");
+    ASSERT_NE(motor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TabThrough(*motor));
+    Trigger("ShowPIDTuning");
+    ASSERT_NE(mainForm->ToolWindow("ShowPIDTuning"), nullptr);
+    EXPECT_EQ(Changes(), 0);
+    CloseChild(mainForm->ToolWindow("ShowPIDTuning"));
+    CloseChild(motor);
 
     UploadThroughTheMenu();
-    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 75 changes")));
-    const QStringList names = Panel()->toolTip().split(QLatin1Char('\n'));
-    ASSERT_EQ(names.size(), 21);
-    EXPECT_EQ(names.front(), QStringLiteral("CAN Node ID"));  // the first register the upload writes
-    EXPECT_EQ(names.back(), QStringLiteral("and 55 more"));
+    EXPECT_EQ(Changes(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForConnectionMonitorTick());
+    EXPECT_TRUE(Panel()->text().isEmpty());
+}
+
+// A value counts while it differs from the first one the tool saw; writing
+// that value back removes it, an EEPROM save makes the drive's values the
+// new reference.
+TEST_F(RamOnlyMarkerTest, CountsRegistersThatDifferAndAnEepromSaveClearsThem)
+{
+    ASSERT_TRUE(StartOnline());
+    Trigger("ShowMotorParams");  // reads the motor group: the values first seen
+    ASSERT_NE(mainForm->ToolWindow("ShowMotorParams"), nullptr);
+    CloseChild(mainForm->ToolWindow("ShowMotorParams"));
+    const double first = mainForm->CurrentComm()->RegisterImage[2101].RValue;
+
+    WriteMotorCurrent(first + 0.5);
+    WriteMotorCurrent(first + 0.75);
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
+    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Current"));
     EXPECT_TRUE(Panel()->autoFillBackground());
+    Write(2102, mainForm->CurrentComm()->RegisterImage[2102].UValue + 1);
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 2 changes")));
+
+    WriteMotorCurrent(first);
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
+    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Voltage"));
 
     Trigger("EEpromSave");
     ASSERT_TRUE(WaitForPanel(QString()));
     EXPECT_FALSE(Panel()->autoFillBackground());
-
-    Trigger("ShowPIDTuning");  // opening writes the gains it shows
-    ASSERT_TRUE(WaitUntil([&] { return !Panel()->text().isEmpty(); }));
+    WriteMotorCurrent(first + 0.5);  // from the saved values on
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
     SaveScreenshot(*mainForm, "main-window-ram-only.png");
 }
 
-TEST_F(RamOnlyMarkerTest, ANewConnectionStartsAtZero)
+// The drive keeps its RAM over a reconnect of the cable or the tool.
+TEST_F(RamOnlyMarkerTest, TheCountSurvivesAReconnect)
 {
     ASSERT_TRUE(StartOnline());
     WriteMotorCurrent();
-    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 changes")));
-    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Current"));
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
 
-    Trigger("Connect");  // off: the drive still holds the change, so it stays shown
+    Trigger("Connect");
     ASSERT_TRUE(WaitForState(Offline));
-    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 changes"));
+    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 change"));
     Trigger("Connect");
     ASSERT_TRUE(WaitForState(Online));
-    EXPECT_TRUE(Panel()->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(WaitForConnectionMonitorTick());
+    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 change"));
+    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Current"));
+
+    Trigger("EEpromSave");
+    ASSERT_TRUE(WaitForPanel(QString()));
 }
 
 TEST_F(RamOnlyMarkerTest, ClosingAsksOnlyWithChangesAndCancelKeepsTheProgram)
 {
     ASSERT_TRUE(StartOnline());
     WriteMotorCurrent();
-    WriteMotorCurrent();
+    Write(2102, 1);
 
-    prompts.QueueQuestionAnswer(false);
+    prompts.QueueQuestionAnswer(QuestionAnswer::Reject);
     EXPECT_FALSE(mainForm->close());
     EXPECT_TRUE(mainForm->isVisible());
     ASSERT_EQ(prompts.Questions().size(), 1);
@@ -98,13 +162,56 @@ TEST_F(RamOnlyMarkerTest, ClosingAsksOnlyWithChangesAndCancelKeepsTheProgram)
         question.text,
         QStringLiteral("2 changes are only in the drive's RAM and are lost when it is switched off. Close anyway?"));
     EXPECT_EQ(question.acceptText, QStringLiteral("Close"));
+    EXPECT_EQ(question.alternativeText, QStringLiteral("Save to EEPROM and Close"));
     EXPECT_EQ(question.rejectText, QStringLiteral("Cancel"));
-    EXPECT_EQ(mainForm->State(), Online);  // still polling
-    EXPECT_FALSE(QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml"))));
+    EXPECT_TRUE(question.rejectIsDefault);  // Enter loses nothing
+    EXPECT_EQ(mainForm->State(), Online);   // still polling
+    EXPECT_FALSE(SettingsSaved());
 
     EXPECT_TRUE(mainForm->close());  // the recorded prompts accept
     EXPECT_EQ(prompts.Questions().size(), 2);
-    EXPECT_TRUE(QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml"))));
+    EXPECT_TRUE(SettingsSaved());
+}
+
+TEST_F(RamOnlyMarkerTest, OneChangeIsNamedInTheSingular)
+{
+    ASSERT_TRUE(StartOnline());
+    WriteMotorCurrent();
+    prompts.QueueQuestionAnswer(QuestionAnswer::Reject);
+    EXPECT_FALSE(mainForm->close());
+    ASSERT_EQ(prompts.Questions().size(), 1);
+    EXPECT_EQ(prompts.Questions()[0].text,
+              QStringLiteral("1 change is only in the drive's RAM and is lost when it is switched off. Close anyway?"));
+}
+
+TEST_F(RamOnlyMarkerTest, SaveToEepromAndCloseStoresTheChangesThenCloses)
+{
+    ASSERT_TRUE(StartOnline());
+    WriteMotorCurrent();
+    prompts.QueueQuestionAnswer(QuestionAnswer::Alternative);
+
+    EXPECT_TRUE(mainForm->close());
+    EXPECT_EQ(Drive().Register(RegSaveConfigToEeprom), EepromSaveCommand);
+    EXPECT_TRUE(SettingsSaved());
+}
+
+TEST_F(RamOnlyMarkerTest, WhenTheSaveBeforeClosingFailsTheToolStaysOpenAndSaysSo)
+{
+    ASSERT_TRUE(StartOnline());
+    WriteMotorCurrent();
+    Trigger("Connect");
+    ASSERT_TRUE(WaitForState(Offline));
+    prompts.Clear();
+    prompts.QueueQuestionAnswer(QuestionAnswer::Alternative);
+
+    EXPECT_FALSE(mainForm->close());
+    EXPECT_TRUE(mainForm->isVisible());
+    ASSERT_EQ(prompts.Messages().size(), 2);  // the question, then why it did not close
+    EXPECT_TRUE(prompts.Messages()[1].text.startsWith(QStringLiteral("Save config to eeprom failed!")));
+    EXPECT_NE(Drive().Register(RegSaveConfigToEeprom), EepromSaveCommand);
+    EXPECT_FALSE(SettingsSaved());
+    ASSERT_NO_FATAL_FAILURE(WaitForConnectionMonitorTick());
+    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 change"));
 }
 
 TEST_F(RamOnlyMarkerTest, ClosingWithoutChangesAsksNothing)
@@ -123,7 +230,7 @@ TEST_F(RamOnlyMarkerTest, TheQuestionCanBeTurnedOffInTheSettingsFile)
         "</Dizudi_RIDAroviManager>\n");
     ASSERT_TRUE(StartOnline());
     WriteMotorCurrent();
-    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 changes")));
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
 
     EXPECT_TRUE(mainForm->close());
     EXPECT_TRUE(prompts.Questions().isEmpty());
@@ -143,8 +250,7 @@ TEST(RamOnlyTexts, ToolTipNamesTwentyRegistersThenHowManyMore)
         changes.registers.push_back(reg);
     for (std::uint16_t reg = 2600; reg < 2609; ++reg)  // part of the PID group
         changes.registers.push_back(reg);
-    changes.writes = 30;
-    EXPECT_EQ(RamOnlyPanelText(changes), QStringLiteral("RAM only: 30 changes"));
+    EXPECT_EQ(RamOnlyPanelText(changes), QStringLiteral("RAM only: 21 changes"));
     const QStringList lines = RamOnlyToolTip(changes).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 21);
     EXPECT_EQ(lines[0], QStringLiteral("Motor Type"));

@@ -268,7 +268,7 @@ TEST_P(LostAnswerTest, WriteIsConfirmedOnlyWhenTheDriveHoldsTheValue)
 
     EXPECT_EQ(written, GetParam().confirmed);
     EXPECT_EQ(Drive().Register(GetParam().reg), GetParam().fault == sim::FaultKind::NoReply ? before : wanted);
-    EXPECT_EQ(comm->RamOnlyChanges().writes, written ? 1 : 0);
+    EXPECT_EQ(comm->RamOnlyChanges().Count(), written ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,4 +105,16 @@ TEST(IoAssignLogicTest, FunctionItemsAssignTheirCode)
     EXPECT_EQ(ItemCode(13), 6);
 }
 
+TEST(IoAssignPopup, TicksTheFunctionTheSelectedSignalsHold)
+{
+    const SignalWords words{0x8001, 2, 3, 6, 6, 9, 0, 1, 2};
+    EXPECT_EQ(PopupFor({1}, words).current, 2);
+    EXPECT_EQ(PopupFor({0}, words).current, 1);  // the inversion bit left out
+    EXPECT_EQ(PopupFor({6}, words).current, FirstOutputItem);
+    EXPECT_EQ(PopupFor({3, 4}, words).current, 6);  // both unused: the shared item
+    EXPECT_EQ(PopupFor({1, 2}, words).current, -1);  // different functions
+    EXPECT_EQ(PopupFor({5}, words).current, -1);     // a code without an item
+    EXPECT_EQ(PopupFor({}, words).current, -1);
+}
+
 }  // namespace

@@ -148,12 +148,23 @@ TEST_F(IoAssignWindowTest, ListsSixInputsAndThreeOutputsWithTheirFunctions)
     ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
     SaveScreenshotWithPopup(assign, *menu, QStringLiteral("io-assign-window-menu.png"));
     menu->close();
+
+    // Enter and a double click open the menu too.
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }, 2000));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+    menu->close();
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }, 2000));
+    emit list->itemDoubleClicked(assign.RowItem(1), Column::ColumnFunction);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+    menu->close();
 }
 
 TEST_F(IoAssignWindowTest, MenuOffersTheFunctionsASelectionMayTake)
 {
     // Inputs: 0 "Home", 1, 4 and 5 "Unused", 2 "E-STOP" inverted, 3 "Limit [+]";
-    // outputs 0 to 2 "Alarm", "Home Sync Out" and "Warning".
+    // outputs 0 to 2 "Alarm", "Home Sync Out" and "Warning". The function the
+    // selection holds is ticked.
     for (const auto& [reg, word] :
          {Write{2900, 1}, Write{2901, 6}, Write{2902, 0x8002}, Write{2904, 6}, Write{2905, 6}})
         Drive().SetRegister(reg, word);
@@ -164,16 +175,16 @@ TEST_F(IoAssignWindowTest, MenuOffersTheFunctionsASelectionMayTake)
         QStringList offered;
     };
     const Case cases[] = {
-        {{1}, {1}, {"Alarm Reset", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
-        {{0}, {0}, {"Alarm Reset", "Home", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
-        {{2}, {2}, {"Alarm Reset", "E-STOP", "Limit [-]", "Servo On", "Unused", "-", "[x] Invert"}},
+        {{1}, {1}, {"Alarm Reset", "Limit [-]", "Servo On", "[x] Unused", "-", "Invert"}},
+        {{0}, {0}, {"Alarm Reset", "[x] Home", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
+        {{2}, {2}, {"Alarm Reset", "[x] E-STOP", "Limit [-]", "Servo On", "Unused", "-", "[x] Invert"}},
         {{0, 1}, {0, 1}, {"Unused", "-", "Invert"}},
         {{2, 4}, {2, 4}, {"Unused", "-", "[x] Invert"}},
         {{6, 8}, {6, 8}, {"Always On", "Always Off", "-", "Invert"}},
-        {{7}, {7}, {"Home Sync Out", "On Position", "Brake", "Always On", "Always Off", "-", "Invert"}},
+        {{7}, {7}, {"[x] Home Sync Out", "On Position", "Brake", "Always On", "Always Off", "-", "Invert"}},
         // An input and an output: the output is deselected, the menu is the input's.
-        {{0, 7}, {0}, {"Alarm Reset", "Home", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
-        {{6, 3, 8}, {3}, {"Alarm Reset", "Limit [+]", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
+        {{0, 7}, {0}, {"Alarm Reset", "[x] Home", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
+        {{6, 3, 8}, {3}, {"Alarm Reset", "[x] Limit [+]", "Limit [-]", "Servo On", "Unused", "-", "Invert"}},
     };
     for (const Case& c : cases) {
         Select(c.selected);

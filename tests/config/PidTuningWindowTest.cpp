@@ -2,6 +2,7 @@
 // communication thread. Writes are counted in the drive's own log, so a
 // handler chain that runs on, or twice, shows up as extra writes.
 #include "config/Frmhpidtuning.h"
+#include "windowkit/NotCommandable.h"
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/DriveWrites.h"
@@ -440,8 +441,11 @@ TEST_F(PidTuningWindowTest, PagesInOrderWithNamedInputs)
     EXPECT_EQ(Slider("tbAmpl")->accessibleName(), QStringLiteral("Ampl"));
     EXPECT_EQ(Slider("tbAtStiffness")->accessibleName(), QStringLiteral("Stiffness"));
 
-    // The Auto Tuning page shows its controls and does nothing with them.
+    // The Auto Tuning page shows its controls and does nothing with them;
+    // Start is greyed and says why.
     Drive().ClearWrites();
+    EXPECT_FALSE(Find<QPushButton>("btnAtStart")->isEnabled());
+    EXPECT_EQ(Find<QPushButton>("btnAtStart")->toolTip(), NotCommandableText);
     Find<QPushButton>("btnAtStart")->click();
     Find<QPushButton>("btnAtStop")->click();
     EXPECT_FALSE(Find<QPushButton>("btnAtUseValues")->isEnabled());

@@ -45,15 +45,12 @@ void FuzzParameterUpload(const std::uint8_t* data, std::size_t size)
         return;
 
     int previous = 0;
-    bool stopped = false;
     PlanUpload(reader, writer.image, [&](const UploadStep& step) {
-        // Each writable configuration register once, in ascending order, and
-        // nothing after a value that stops the upload.
-        FUZZ_CHECK(!stopped);
+        // Each writable configuration register once, in ascending order; a
+        // value that does not convert is not written.
         FUZZ_CHECK(step.reg > previous);
         FUZZ_CHECK(writer.image.WriteBuffer[step.reg].Access == AccessReadWrite);
         previous = step.reg;
-        stopped = step.kind == UploadStep::BadValue;
         RegisterEntry readBack;
         if (step.kind != UploadStep::Write || !writer.Write(step, readBack))
             return true;

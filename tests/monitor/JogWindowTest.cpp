@@ -6,15 +6,18 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WindowOnDriveTest.h"
+#include "windowkit/NotCommandable.h"
 #include "windowkit/Pictures.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -206,20 +209,31 @@ TEST_F(JogWindowTest, WithoutASelectedRowNothingIsWrittenButManualAutoReadsTheGr
     EXPECT_FALSE(jog.IsClosed());
 }
 
-TEST_F(JogWindowTest, ServoButtonSwitchesOnlyTheJogFrame)
+// The drive takes no jog commands over the link: the servo button shows the
+// drive's state, and it, the arrows and the edits are greyed with a tooltip
+// that says so.
+TEST_F(JogWindowTest, JogFrameShowsTheDriveStateAndTakesNoCommands)
 {
     OpenJog();
     auto* servo = Find<QToolButton>("btnServoOn");
-    servo->click();
-    EXPECT_EQ(servo->text(), QStringLiteral("Servo ON"));
-    EXPECT_TRUE(ShowsPicture(servo->icon(), Pictures::ServoOn, 64));
-    EXPECT_TRUE(Find<QToolButton>("btnJogCcw")->isEnabled());
-    EXPECT_TRUE(Find<QToolButton>("btnJogCw")->isEnabled());
-    servo->click();
     EXPECT_EQ(servo->text(), QStringLiteral("Servo OFF"));
+    for (QWidget* control : std::initializer_list<QWidget*>{servo, Find<QToolButton>("btnJogCcw"),
+                                                            Find<QToolButton>("btnJogCw"), Find<QLineEdit>("LabeledEdit1"),
+                                                            Find<QLineEdit>("LabeledEdit2")}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_TRUE(control->toolTip().contains(NotCommandableText)) << control->objectName().toStdString();
+    }
+
+    Drive().SetServoOn(true);
+    ASSERT_TRUE(WaitUntil([&] { return servo->text() == QStringLiteral("Servo ON"); }, 5000));
+    EXPECT_TRUE(ShowsPicture(servo->icon(), Pictures::ServoOn, 64));
+    SaveScreenshot(*window, QStringLiteral("jog-window-servo-on.png"));
+    QTest::mouseClick(servo, Qt::LeftButton);
+    EXPECT_EQ(servo->text(), QStringLiteral("Servo ON"));
+
+    Drive().SetServoOn(false);
+    ASSERT_TRUE(WaitUntil([&] { return servo->text() == QStringLiteral("Servo OFF"); }, 5000));
     EXPECT_TRUE(ShowsPicture(servo->icon(), Pictures::ServoOff, 64));
-    EXPECT_FALSE(Find<QToolButton>("btnJogCcw")->isEnabled());
-    EXPECT_FALSE(Find<QToolButton>("btnJogCw")->isEnabled());
     EXPECT_TRUE(Drive().Writes().empty());
 }
 

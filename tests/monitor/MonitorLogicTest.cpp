@@ -2,6 +2,7 @@
 #include "monitor/MonitorLogic.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace MonitorLogic;
 
@@ -71,6 +72,17 @@ INSTANTIATE_TEST_SUITE_P(Readout, RelativePositionTest,
                              return std::string(info.param.name);
                          });
 
+TEST(StepsPerUnit, OnlyANonZeroFiniteNumberIsUsable)
+{
+    EXPECT_EQ(UsableStepsPerUnit(400.0), 400.0);
+    EXPECT_EQ(UsableStepsPerUnit(-2.5), -2.5);  // counts the other way
+    EXPECT_EQ(UsableStepsPerUnit(std::nullopt), std::nullopt);
+    EXPECT_EQ(UsableStepsPerUnit(0.0), std::nullopt);
+    EXPECT_EQ(UsableStepsPerUnit(-0.0), std::nullopt);
+    EXPECT_EQ(UsableStepsPerUnit(std::numeric_limits<double>::infinity()), std::nullopt);
+    EXPECT_EQ(UsableStepsPerUnit(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+}
+
 TEST(HallTraces, StackThreeDigitalSignals)
 {
     struct Case {
@@ -88,6 +100,7 @@ TEST(HallTraces, StackThreeDigitalSignals)
 TEST(MonitorList, RowsFollowTheRegisterMap)
 {
     TRegisterImage image;
+
     int undefined = -1;
     const std::vector<Row> rows =
         BuildRows([&](std::uint32_t reg) { return image.RegisterImage[reg].Access; }, undefined);

@@ -6,6 +6,7 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
+#include "windowkit/EditColours.h"
 
 #include <QChart>
 #include <QCheckBox>
@@ -282,8 +283,69 @@ TEST_F(MonitorWindowTest, PositionReadoutInUserUnits)
     ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("+2.5000"); }, 5000))
         << readout->text().toStdString();
 
-    Enter(Edit(monitor, "edRelPosScale"), QStringLiteral("0"));
-    ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("-.----"); }, 5000));
+}
+
+// Steps per unit of 0, or a text without a number, give no readout: they are
+// refused, the edit shows the last good value again and nothing is stored.
+TEST_F(MonitorWindowTest, StepsPerUnitWithoutAUsableNumberAreRefused)
+{
+    drive->SetRegister32(RegEncoderPosition, 1000);
+    TfrmParams& monitor = OnlineMonitor();
+    auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
+    QLineEdit* steps = Edit(monitor, "edRelPosScale");
+    Enter(steps, QStringLiteral("400"));
+    ASSERT_EQ(host.stepsPerUnit[0], 400.0);
+    ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("+2.5000"); }, 5000))
+        << readout->text().toStdString();
+
+    for (const char* typed : {"0", "abc", "", "0,0", "-0"}) {
+        SCOPED_TRACE(typed);
+        Enter(steps, QString::fromLatin1(typed));
+        EXPECT_EQ(steps->text(), QStringLiteral("400"));
+        EXPECT_EQ(monitor.StepsPerUnit(), 400.0);
+        EXPECT_EQ(host.stepsPerUnit[0], 400.0);
+        EXPECT_NE(steps->palette().color(QPalette::Base), EditChangedColour);
+    }
+    steps->setText(QStringLiteral("0"));
+    QTest::mouseClick(monitor.findChild<QPushButton*>(QStringLiteral("btnRelPosScaleSet")), Qt::LeftButton);
+    EXPECT_EQ(steps->text(), QStringLiteral("400"));
+    EXPECT_EQ(monitor.StepsPerUnit(), 400.0);
+    drive->SetRegister32(RegEncoderPosition, 1200);
+    ASSERT_TRUE(WaitUntil([&] { return readout->text() == QStringLiteral("+3.0000"); }, 5000))
+        << readout->text().toStdString();
+}
+
+// After the link is lost the last values stay, greyed, with the title
+// saying so; the next connection's poll makes them live again.
+TEST_F(MonitorWindowTest, ValuesWithoutAConnectionAreGreyedUntilThePollResumes)
+{
+    TfrmParams& monitor = OnlineMonitor();
+    auto* readout = monitor.findChild<QLabel*>(QStringLiteral("panRelPos"));
+    const QColor liveReadout = readout->palette().color(QPalette::WindowText);
+    const QBrush liveValue = monitor.RowItem(0)->foreground(2);
+    ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(0)->text(2) != QStringLiteral("-na-"); }, 5000));
+    EXPECT_EQ(monitor.windowTitle(), QStringLiteral("Parameters Monitor [0]"));
+
+    drive->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return monitor.windowTitle() == QStringLiteral("Parameters Monitor [0] (no connection)"); },
+                          10000));
+    EXPECT_NE(readout->palette().color(QPalette::WindowText), liveReadout);
+    for (int row = 0; row < monitor.RowCount(); ++row)
+        EXPECT_NE(monitor.RowItem(row)->foreground(2), liveValue) << row;
+    EXPECT_NE(monitor.RowItem(0)->text(2), QStringLiteral("-na-"));  // the last values stay
+    SaveScreenshot(monitor, QStringLiteral("monitor-no-connection.png"));
+
+    drive->Replug();
+    ASSERT_TRUE(host.Connect());
+    ASSERT_TRUE(host.StartMonitorPoll([this](TThModComm&) {
+        if (window.isNull())
+            return;
+        window->SetComm(host.CurrentComm());
+        window->UpdateFromImage();
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return monitor.windowTitle() == QStringLiteral("Parameters Monitor [0]"); }, 10000));
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), liveReadout);
+    EXPECT_EQ(monitor.RowItem(0)->foreground(2), liveValue);
 }
 
 // The monitor stays open across connections and is handed the new one only

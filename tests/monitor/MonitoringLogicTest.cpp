@@ -33,6 +33,23 @@ TEST(AlarmListTest, AlarmRowsInBitOrderThenWarningRows)
         EXPECT_EQ(AlarmList::Rows(c.alarms, c.warnings), c.rows) << std::hex << c.alarms << " " << c.warnings;
 }
 
+TEST(AlarmListTest, SummaryCountsAlarmsThenWarnings)
+{
+    const struct {
+        std::uint32_t alarms;
+        std::uint32_t warnings;
+        const char* text;
+    } cases[] = {
+        {0, 0, ""},
+        {0x5, 0x10, "2 alarms, 1 warning"},
+        {0x80000000u, 0, "1 alarm"},
+        {0, 0x7, "3 warnings"},
+        {0xFFFFFFFFu, 0x3, "32 alarms, 2 warnings"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AlarmList::Summary(c.alarms, c.warnings), QLatin1String(c.text)) << c.text;
+}
+
 TEST(AlarmListTest, StatusLine)
 {
     EXPECT_EQ(AlarmList::StatusLine(101), QStringLiteral("Actual Device Status: Running"));

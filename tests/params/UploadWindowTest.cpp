@@ -310,9 +310,9 @@ TEST_F(UploadWindow, LinkLostPartWayEndsTheUploadWithTheRestReported)
 
 class BadValue : public UploadWindow, public ::testing::WithParamInterface<FileValueCase> {};
 
-// The upload stops at a value it cannot convert; the report names the
-// register and its text, and the writes made before it stay made.
-TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
+// A value that does not convert is treated like a missing element: a failed
+// row naming the register and its text, and the upload goes on with the next.
+TEST_P(BadValue, FailsItsRowAndTheUploadGoesOn)
 {
     const FileValueCase& c = GetParam();
     QList<ReportRow> whileOpen;
@@ -320,16 +320,17 @@ TEST_P(BadValue, StopsTheUploadWithARowNamingIt)
 
     const QString name = QLatin1String(RegisterMap::Find(c.reg)->Name);
     const QString text = QStringLiteral("[Bad Value!] %1 = \"%2\"").arg(name, QLatin1String(c.text));
+    EXPECT_TRUE(upload.stayedOpen);
     EXPECT_EQ(whileOpen, QList<ReportRow>({Failed(c.reg, text)}));
+    EXPECT_EQ(upload.added.size(), 75);
     EXPECT_EQ(upload.status.currentMessage(), WarningErrors);
-    const std::vector<std::uint16_t> order = UploadOrder();
-    const auto stop = std::find(order.begin(), order.end(), c.reg);
-    EXPECT_EQ(WrittenRegisters(Drive()), std::vector<std::uint16_t>(order.begin(), stop));
+    EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder([&](std::uint16_t reg) { return reg == c.reg; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BadValue,
     ::testing::Values(FileValueCase{"LettersForUnsigned", "Config-Motor", "MotorPolePairs", "abc", 2106},
+                      FileValueCase{"LettersEarlyInTheFile", "Config-Motor", "MotorRatedVoltage", "abc", 2102},
                       FileValueCase{"EmptyReal", "Config-Motor", "MotorRatedCurrent", "", 2101},
                       FileValueCase{"UnknownMarkFirst", "Config-Misc", "CANNodeID", "--UNKNOWN_DT--", 2010},
                       FileValueCase{"FractionForSigned32", "Config-Motion", "SimpleTrajectoryPlannerDest.Pos.", "1.5",

@@ -28,14 +28,15 @@ public:
     QString AskSaveFileName(const FileDialogRequest& request) override { return Answer(request); }
     QString AskOpenFileName(const FileDialogRequest& request) override { return Answer(request); }
     // Recorded among the messages; answered from the queue, else accepted.
-    bool AskQuestion(const QuestionRequest& request) override
+    bool AskQuestion(const QuestionRequest& request) override { return AskChoice(request) == QuestionAnswer::Accept; }
+    QuestionAnswer AskChoice(const QuestionRequest& request) override
     {
         QMutexLocker lock(&mutex);
         messages.push_back({request.text, request.caption, request.icon});
         questions.push_back(request);
         if (questionAnswers.empty())
-            return true;
-        const bool answer = questionAnswers.front();
+            return QuestionAnswer::Accept;
+        const QuestionAnswer answer = questionAnswers.front();
         questionAnswers.pop_front();
         return answer;
     }
@@ -52,8 +53,12 @@ public:
     }
     void QueueQuestionAnswer(bool accept)
     {
+        QueueQuestionAnswer(accept ? QuestionAnswer::Accept : QuestionAnswer::Reject);
+    }
+    void QueueQuestionAnswer(QuestionAnswer answer)
+    {
         QMutexLocker lock(&mutex);
-        questionAnswers.push_back(accept);
+        questionAnswers.push_back(answer);
     }
     QList<QuestionRequest> Questions() const
     {
@@ -113,6 +118,6 @@ private:
     QList<FileDialogRequest> dialogs;
     std::deque<QString> fileAnswers;
     QList<QuestionRequest> questions;
-    std::deque<bool> questionAnswers;
+    std::deque<QuestionAnswer> questionAnswers;
     QStringList dismissed;
 };
