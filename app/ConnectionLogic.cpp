@@ -1,6 +1,7 @@
 #include "app/ConnectionLogic.h"
 
 #include "app/Product.h"
+#include "app/RamOnlyTexts.h"
 
 ConnectionChange DecideConnectionChange(ConnectionState current, bool connected,
                                         const std::vector<UnopenablePort>& unopenable)
@@ -49,8 +50,7 @@ QString ReconnectedText(double secondsAway, int ramOnlyChangesAtLoss)
 {
     QString text = QStringLiteral("Reconnected after %1 s").arg(secondsAway, 0, 'f', 1);
     if (ramOnlyChangesAtLoss > 0)
-        text +=
-            QStringLiteral(" \u2014 %1 changes may have been lost if the drive restarted").arg(ramOnlyChangesAtLoss);
+        text += QStringLiteral(" \u2014 %1 may have been lost if the drive restarted").arg(ChangesText(ramOnlyChangesAtLoss));
     return text;
 }
 

@@ -14,12 +14,12 @@ QString RegisterName(std::uint16_t reg)
     return d != nullptr ? QString::fromLatin1(d->Name) : QString::number(reg);
 }
 
+}  // namespace
+
 QString ChangesText(int count)
 {
     return count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
 }
-
-}  // namespace
 
 QString RamOnlyPanelText(const RamOnlySnapshot& changes)
 {

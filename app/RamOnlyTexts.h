@@ -6,6 +6,8 @@
 
 #include <QString>
 
+// "1 change" or "N changes".
+QString ChangesText(int count);
 // "RAM only: 1 change", "RAM only: N changes", or empty when there are none.
 QString RamOnlyPanelText(const RamOnlySnapshot& changes);
 // The changed registers by name, one per line, at most 20, then "and K more".

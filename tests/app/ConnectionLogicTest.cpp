@@ -83,6 +83,8 @@ TEST(ReconnectedNote, GivesTheTimeAwayAndTheChangesThatMayBeLost)
     EXPECT_EQ(ReconnectedText(4.24, 0), QStringLiteral("Reconnected after 4.2 s"));
     EXPECT_EQ(ReconnectedText(12.06, 3),
               QStringLiteral("Reconnected after 12.1 s \u2014 3 changes may have been lost if the drive restarted"));
+    EXPECT_EQ(ReconnectedText(0.5, 1),
+              QStringLiteral("Reconnected after 0.5 s \u2014 1 change may have been lost if the drive restarted"));
 }
 
 TEST(DriveActions, AreEnabledOnlyOnline)

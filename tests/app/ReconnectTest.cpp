@@ -83,7 +83,7 @@ TEST_F(ReconnectTest, BackOnlineWithoutUserActionWritingNothingAndReopeningNoWin
     EXPECT_EQ(drive.Register(TfrmComm::RegCanNodeId), 5);
 }
 
-TEST_F(ReconnectTest, ChangesOnlyInRamAtTheLossAreMentionedAndTheMarkerStartsAtZero)
+TEST_F(ReconnectTest, ChangesOnlyInRamAtTheLossAreMentionedAndTheMarkerKeepsThem)
 {
     ASSERT_TRUE(StartOnline());
     TThModComm& comm = *mainForm->CurrentComm();
@@ -97,13 +97,13 @@ TEST_F(ReconnectTest, ChangesOnlyInRamAtTheLossAreMentionedAndTheMarkerStartsAtZ
     ASSERT_TRUE(WaitForState(Online, 10000));
 
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^Reconnected after \\d+\\.\\d s \u2014 2 changes may have been lost if the "
+        QRegularExpression(QStringLiteral("^Reconnected after \\d+\\.\\d s \u2014 1 change may have been lost if the "
                                           "drive restarted$"))
             .match(Notice())
             .hasMatch())
         << Notice().toStdString();
-    EXPECT_TRUE(
-        WaitUntil([&] { return mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));
+    // The drive may still hold the value: the marker goes on counting it over the new connection.
+    EXPECT_EQ(mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("RAM only: 1 change"));
 }
 
 TEST_F(ReconnectTest, ConnectDuringTheWatchEndsItAndScansAsBefore)
