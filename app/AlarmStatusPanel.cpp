@@ -1,6 +1,6 @@
 #include "app/AlarmStatusPanel.h"
 
-#include "monitor/AlarmList.h"
+#include "core/AlarmList.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
