@@ -106,6 +106,8 @@ private:
     void ShowToolWindow(QAction* showAction);
     void PlaceInFrame(QWidget* window, QSize minimumFrame = {});
     void Shutdown();
+    // Saves the settings; a failure is told once, on standard error.
+    void SaveSettingsAtExit();
 
     ConnectionState state = Connecting;
     std::shared_ptr<TThModComm> comm;
@@ -120,6 +122,7 @@ private:
     bool blink = false;
     bool shutDown = false;
     bool terminating = false;
+    bool settingsFailureTold = false;
     // The latest connection's writes not stored in EEPROM; kept after the
     // connection ends (the drive still holds them), cleared by a new one.
     RamOnlySnapshot ramOnly;
