@@ -68,6 +68,25 @@ TEST_F(RamOnlyMarkerTest, UploadAndWindowRaiseItAnEepromSaveClearsIt)
     SaveScreenshot(*mainForm, "main-window-ram-only.png");
 }
 
+// The cable comes out while the EEPROM command is on its way: no answer, so
+// the user is told the save failed, and the changes still count as RAM only.
+TEST_F(RamOnlyMarkerTest, AnEepromSaveWhoseAnswerIsLostKeepsTheMarker)
+{
+    ASSERT_TRUE(StartOnline());
+    WriteMotorCurrent();
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 changes")));
+    Drive().UnplugOnWriteTo(RegSaveConfigToEeprom);
+
+    Trigger("EEpromSave");
+
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Save config to eeprom failed!")), 1)
+        << prompts.Texts().join('|').toStdString();
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Config saved to EEPROM.")), 0);
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 changes"));
+    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Current"));
+}
+
 TEST_F(RamOnlyMarkerTest, ANewConnectionStartsAtZero)
 {
     ASSERT_TRUE(StartOnline());
