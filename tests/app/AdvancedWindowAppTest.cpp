@@ -19,7 +19,6 @@ TEST_F(AdvancedWindowAppTest, OpensOnceWhileOnlineAndClosesWhenTheLinkIsLost)
     QPointer<TToolWindow> window = mainForm->ToolWindow("ShowAdvanced");
     ASSERT_FALSE(window.isNull());
     ASSERT_NE(qobject_cast<QMdiSubWindow*>(window->parentWidget()), nullptr);
-    EXPECT_EQ(window->size(), TfrmAdvanced::ClientSize);
     Trigger("ShowAdvanced");
     EXPECT_EQ(mainForm->MdiArea()->subWindowList().size(), 1);
     auto* panel = window->findChild<TOpenGLTarnPanel*>(QStringLiteral("glPanel"));

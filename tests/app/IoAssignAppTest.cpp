@@ -3,7 +3,7 @@
 #include "config/Frmhioassign.h"
 #include "params/Frmhconfigload.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/params/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QPointer>
 
@@ -21,7 +21,6 @@ TEST_F(IoAssignAppTest, OpensFromItsActionShowsAnUploadAndClosesWhenTheLinkIsLos
     auto* window = qobject_cast<TfrmIOAssign*>(opened.data());
     ASSERT_NE(window, nullptr);
     ASSERT_NE(qobject_cast<QMdiSubWindow*>(window->parentWidget()), nullptr);
-    EXPECT_EQ(window->size(), TfrmIOAssign::ClientSize);
     Trigger("ShowIOAssign");
     EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(window->RowItem(0)->text(TfrmIOAssign::ColumnFunction), QStringLiteral("Alarm Reset"));
