@@ -93,4 +93,48 @@ TEST_F(OpeningReadTableTest, AWindowWhoseReadAtOpeningFailsClosesWithoutWriting)
     EXPECT_EQ(covered, QStringList({"ShowJog", "ShowMotorParams", "ShowPIDTuning", "ShowIOAssign"}));
 }
 
+// Opened from its action while online, a window opens once, and goes when
+// the link is lost.
+class LinkLossTableTest : public AppTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkLossTableTest, AWindowOpensOnceAndClosesWhenTheLinkIsLost)
+{
+    ASSERT_TRUE(StartOnline());
+    TMainForm& form = *mainForm;
+    const char* const action = GetParam();
+    Trigger(action);
+    const QPointer<TToolWindow> window = form.ToolWindow(action);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->IsClosed());
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(window->parentWidget()), nullptr);
+    Trigger(action);
+    EXPECT_EQ(form.ToolWindow(action), window.data());
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+
+    Drive().Unplug();
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }, 5000));
+    EXPECT_EQ(form.ToolWindow(action), nullptr);
+    EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Connection Lost.")), 1);
+}
+
+// The connection monitor enables actions only every 500 ms: picked in that
+// moment after the link was lost, a window closes at once.
+TEST_P(LinkLossTableTest, AWindowOpenedAfterTheLinkWasLostClosesAtOnce)
+{
+    QAction* show = ActionStillEnabledAfterLinkLoss(GetParam());
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    EXPECT_EQ(mainForm->ToolWindow(GetParam()), nullptr);
+    EXPECT_TRUE(mainForm->MdiArea()->subWindowList().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LinkLossTableTest,
+                         ::testing::Values("ShowAlarms", "ShowJog", "ShowMotorParams", "ShowPIDTuning", "ShowIOAssign",
+                                           "ShowAdvanced"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param + 4);  // without "Show"
+                         });
+
 }  // namespace
