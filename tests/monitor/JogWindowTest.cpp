@@ -272,15 +272,18 @@ TEST_F(JogWindowTest, ClosedWindowReceivesNoCompletion)
 // has not come back, which would crowd the Monitor poll out of the queue.
 TEST_F(JogWindowTest, OneReadAtATimeOnASlowLine)
 {
-    OpenJog(false);
-    Drive().InjectFault(sim::FaultKind::NoReply, 6);  // about two seconds
+    TfrmJog& jog = OpenJog(false);
+    // Looked at right after each of the window's ticks, once it has posted
+    // or declined to.
     std::uint16_t mostQueued = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            mostQueued = std::max(mostQueued, host.Comm().Queue().Count());
-            return Drive().PendingFaults() == 0;
-        },
-        20000));
+    int ticksWhileSlow = 0;
+    QObject::connect(Find<QTimer>("UpdateTimer"), &QTimer::timeout, &jog, [&] {
+        mostQueued = std::max(mostQueued, host.Comm().Queue().Count());
+        ticksWhileSlow += Drive().PendingFaults() > 0 ? 1 : 0;
+    });
+    Drive().InjectFault(sim::FaultKind::NoReply, 6);  // about two seconds
+    ASSERT_TRUE(WaitUntil([&] { return Drive().PendingFaults() == 0; }, 20000));
+    EXPECT_GE(ticksWhileSlow, 3);  // chances to pile reads up
     EXPECT_LE(mostQueued, 1);
     // The window goes on reading once the line is well again.
     Drive().SetRegister(4002, 0x02);
