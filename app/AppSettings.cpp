@@ -1,9 +1,11 @@
 #include "app/AppSettings.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -111,14 +113,30 @@ QString TAppSettings::Load()
         .arg(QFileInfo(filePath).fileName());
 }
 
-bool TAppSettings::Save() const
+bool TAppSettings::Save(QString* failure) const
 {
     if (keepFile)
         return false;
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return WriteIndentedXml(file, document) && file.error() == QFileDevice::NoError;
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    WriteIndentedXml(buffer, document);
+    // Unbuffered, a write the disk cuts short shows in its count: through
+    // the buffer, Qt can take a file cut short for a complete one and put it
+    // in place of the old file.
+    QSaveFile file(filePath);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const bool whole = opened && file.write(text) == text.size();
+    if (whole && file.commit())
+        return true;
+    if (failure != nullptr) {
+        const QString reason = opened && !whole && file.error() == QFileDevice::NoError
+                                   ? QStringLiteral("the disk took only part of it")
+                                   : file.errorString();
+        *failure = QStringLiteral("The settings could not be saved to %1: %2")
+                       .arg(QDir::toNativeSeparators(filePath), reason);
+    }
+    return false;  // an uncommitted file goes away, the old one stays
 }
 
 void TAppSettings::BuildDefaultSettings()

@@ -25,9 +25,12 @@ public:
     // and the defaults are used. Returns a note for the user about that,
     // empty when there is nothing to say.
     QString Load();
-    // Writes the whole document, replacing the file. False when it cannot,
-    // and when an unreadable file could not be moved aside: it is kept.
-    bool Save() const;
+    // Writes the whole document to a new file that replaces the old one only
+    // once it is complete: a full disk or a kill halfway leaves the old file.
+    // False when it cannot, with the reason for the user in `failure`; also
+    // false when an unreadable file could not be moved aside (it is kept, and
+    // the user was told at start: `failure` stays empty).
+    bool Save(QString* failure = nullptr) const;
 
     // Replaces the whole document by the default one; nothing is written.
     void BuildDefaultSettings();

@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -528,9 +529,19 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    settings.Save();
+    SaveSettingsAtExit();
     Shutdown();
     event->accept();
+}
+
+void TMainForm::SaveSettingsAtExit()
+{
+    QString failure;
+    if (settings.Save(&failure) || failure.isEmpty() || settingsFailureTold)
+        return;
+    // The window is going: the only place left to tell is the terminal.
+    settingsFailureTold = true;
+    std::cerr << failure.toStdString() << std::endl;
 }
 
 // ---- Actions ----------------------------------------------------------------

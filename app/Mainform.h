@@ -123,6 +123,8 @@ private:
     void ShowToolWindow(QAction* showAction);
     void PlaceInFrame(QWidget* window, QSize minimumFrame = {});
     void Shutdown();
+    // Saves the settings; a failure is told once, on standard error.
+    void SaveSettingsAtExit();
 
     ConnectionState state = Connecting;
     std::shared_ptr<TThModComm> comm;
@@ -149,6 +151,7 @@ private:
     // Configuration values only in the drive's RAM, for the whole run: every
     // connection feeds the same marker, since the drive may still hold them.
     const std::shared_ptr<TRamOnlyChanges> ramOnlyChanges = std::make_shared<TRamOnlyChanges>();
+    bool settingsFailureTold = false;
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.

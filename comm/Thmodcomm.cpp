@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -276,21 +277,51 @@ GroupReadResult TThModComm::ReadGroupWithResult(std::int32_t group)
     return GroupReadResult::Read;
 }
 
+QString FailedWriteText(std::uint16_t reg)
+{
+    return QString::asprintf("Failed write parameter: %d", static_cast<int>(reg));
+}
+
 bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(RegisterEntry&)>& fill)
 {
-    // What cannot be written is refused at once, not after a wait for the
-    // link behind a queued read.
+    // WriteBuffer holds what this program wrote to the drive: a value the
+    // drive did not take goes back out, so nothing builds on it later.
+    RegisterEntry before;
+    RegisterEntry filled;
     std::optional<std::uint32_t> raw;
     {
         QMutexLocker lock(&writeBufferMutex);
+        before = WriteBuffer[reg];
         if (fill)
             fill(WriteBuffer[reg]);
+        filled = WriteBuffer[reg];
         raw = EncodedValue(reg);
     }
-    if (!raw) {
-        ShowUserMessage(QString::asprintf("Failed write parameter: %d", static_cast<int>(reg)));
-        return false;
-    }
+    // What cannot be written is refused at once, not after a wait for the
+    // link behind a queued read.
+    if (!raw)
+        ShowUserMessage(FailedWriteText(reg));
+    const bool written = raw && SendEncoded(reg, *raw);
+    if (!written)
+        TakeBackUnwritten(reg, before, filled);
+    return written;
+}
+
+void TThModComm::TakeBackUnwritten(std::uint16_t reg, const RegisterEntry& before, const RegisterEntry& filled)
+{
+    QMutexLocker lock(&writeBufferMutex);
+    RegisterEntry& entry = WriteBuffer[reg];
+    // Another thread may have filled the entry since; its value stays.
+    if (entry.UValue != filled.UValue || entry.IValue != filled.IValue ||
+        std::memcmp(&entry.RValue, &filled.RValue, sizeof entry.RValue) != 0)
+        return;
+    entry.UValue = before.UValue;
+    entry.IValue = before.IValue;
+    entry.RValue = before.RValue;
+}
+
+bool TThModComm::SendEncoded(std::uint16_t reg, std::uint32_t raw)
+{
     const std::int32_t is32Bit = WriteBuffer[reg].Is32Bit;
     if (is32Bit != 0 && is32Bit != 1)
         return false;
@@ -299,7 +330,7 @@ bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(Regis
         return false;
     // The words are prepared under the lock: the upload worker and the GUI
     // thread may both be writing.
-    StoreEncoded(reg, *raw);
+    StoreEncoded(reg, raw);
     const std::uint16_t address = static_cast<std::uint16_t>(reg - 1);
     const std::uint16_t words[2] = {RawWriteRegisters[reg], RawWriteRegisters[(reg + 1) & 0xFFFF]};
     bool written = false;
@@ -319,7 +350,7 @@ bool TThModComm::WriteRegister(std::uint16_t reg, const std::function<void(Regis
         written = HoldsWords(address, is32Bit == 1 ? 2 : 1, words);
     // Noted under the lock, so no write of another thread slips between
     // the EEPROM command and the clearing it causes.
-    if (written && reg == RegSaveConfigToEeprom && *raw == EepromSaveCommand)
+    if (written && reg == RegSaveConfigToEeprom && raw == EepromSaveCommand)
         ramOnly->Saved();
     else if (written)
         ramOnly->Written(reg, is32Bit == 1 ? words[0] | static_cast<std::uint32_t>(words[1]) << 16 : words[0]);

@@ -27,6 +27,11 @@ enum class GroupReadResult {
     Refused,      // ended with a message of its own: the link was not free, or a register did not decode
 };
 
+// The message for a register the tool could not write: what WriteRegister
+// shows for a value it cannot encode, and what a window that tells a failed
+// write of its own shows.
+QString FailedWriteText(std::uint16_t reg);
+
 // Whoever owns the connection; told on the GUI thread when the link comes up
 // (true, after the scan) and when it goes down (false, after the link closed).
 class IConnectionOwner {
@@ -185,6 +190,10 @@ private:
     // True when the drive answers that the `count` registers from `address`
     // hold `words`; access mutex held by the caller.
     bool HoldsWords(std::uint16_t address, int count, const std::uint16_t* words);
+    // Sends the encoded value of `reg` and counts it as a RAM-only change.
+    bool SendEncoded(std::uint16_t reg, std::uint32_t raw);
+    // Puts back the WriteBuffer value held before a write that failed.
+    void TakeBackUnwritten(std::uint16_t reg, const RegisterEntry& before, const RegisterEntry& filled);
     void CloseLinkHeld();  // access mutex held by the caller
     void GroupDecoded();
     void NoteConfigValues(std::int32_t group);  // the group's raw words, just read

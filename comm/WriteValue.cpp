@@ -1,6 +1,7 @@
 #include "comm/WriteValue.h"
 
 #include "comm/Thmodcomm.h"
+#include "core/UserPrompts.h"
 
 #include <cmath>
 #include <limits>
@@ -39,4 +40,12 @@ bool WriteValue(TThModComm& comm, std::uint16_t reg, double value)
             break;
         }
     });
+}
+
+bool WriteValueOrTell(TThModComm& comm, std::uint16_t reg, double value)
+{
+    if (WriteValue(comm, reg, value))
+        return true;
+    ShowUserMessage(FailedWriteText(reg));
+    return false;
 }

@@ -220,11 +220,13 @@ bool TfrmIOAssign::WriteEach(const std::vector<std::uint16_t>& registers, const 
     const std::shared_ptr<TThModComm> comm = Comm();
     const QPointer<TfrmIOAssign> self(this);
     for (std::size_t i = 0; i < registers.size(); ++i) {
-        // A failed write is not reported here: the list read back shows what
-        // the drive holds.
-        WriteValue(*comm, registers[i], words[i]);
+        // The first write the drive does not take is told and ends the run;
+        // the list read back then shows what the drive holds.
+        const bool written = WriteValueOrTell(*comm, registers[i], words[i]);
         if (self.isNull() || IsClosed())
             return false;
+        if (!written)
+            break;
     }
     return true;
 }

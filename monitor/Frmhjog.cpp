@@ -319,8 +319,8 @@ int TfrmJog::SelectedRow() const
 // The drive keeps manual control and forced states across a lost link and a
 // restart of this program: a button changes one bit of the word the drive
 // holds, read just before, so it never releases a signal it was not pressed
-// for. A failed write is the communication thread's to report; the list shows
-// the drive's answer with the next read of the group.
+// for. A write the drive did not take is told at once; the list shows the
+// drive's answer with the next read of the group.
 bool TfrmJog::ReadManualIo()
 {
     const QPointer<TfrmJog> alive(this);
@@ -340,7 +340,8 @@ void TfrmJog::btnManAutoClick()
     if (row < 0)
         return;
     const ManualControl control = ManualControlOf(row);
-    WriteValue(*Comm(), control.manualRegister, Comm()->RegisterImage[control.manualRegister].UValue ^ control.bit);
+    WriteValueOrTell(*Comm(), control.manualRegister,
+                     Comm()->RegisterImage[control.manualRegister].UValue ^ control.bit);
 }
 
 void TfrmJog::Force(bool on)
@@ -350,7 +351,7 @@ void TfrmJog::Force(bool on)
         return;
     const ManualControl control = ManualControlOf(row);
     const std::uint32_t states = Comm()->RegisterImage[control.stateRegister].UValue;
-    WriteValue(*Comm(), control.stateRegister, on ? (states | control.bit) : (states & ~control.bit));
+    WriteValueOrTell(*Comm(), control.stateRegister, on ? (states | control.bit) : (states & ~control.bit));
 }
 
 void TfrmJog::btnSetClick()

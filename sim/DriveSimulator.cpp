@@ -14,6 +14,8 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -114,6 +116,8 @@ struct DriveSimulator::Impl {
         int delayMs;  // LateReply: how long the reply is held back
     };
     std::deque<QueuedFault> faults;
+    std::set<std::uint16_t> refusedWrites;  // first register numbers
+    std::optional<std::uint16_t> unplugOnWrite;
     std::uint64_t requests = 0;
     std::deque<RequestRecord> requestLog;
     std::string slavePath;
@@ -405,6 +409,7 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
     const std::uint16_t value = size > 5 ? static_cast<std::uint16_t>(req[4] << 8 | req[5]) : 0;  // for the log
     std::vector<std::uint8_t> reply;
     bool hasFault = false;
+    bool unplugNow = false;
     FaultKind fault = FaultKind::NoReply;
     int lateMs = options.lateReplyMs;
     {
@@ -415,7 +420,10 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
         requestLog.push_back({function, static_cast<std::uint16_t>(address + 1u), std::chrono::steady_clock::now()});
         if (options.silent)
             return;
-        if (!faults.empty()) {
+        unplugNow = (function == 6 || function == 16) && unplugOnWrite == address + 1u;
+        if (unplugNow)
+            unplugOnWrite.reset();
+        if (!unplugNow && !faults.empty()) {
             hasFault = true;
             fault = faults.front().kind;
             lateMs = faults.front().delayMs;
@@ -428,11 +436,19 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
                          hasFault ? " fault " : "", hasFault ? FaultKindName(fault) : "");
         if (hasFault && fault == FaultKind::NoReply)
             return;  // swallowed: not executed, not answered
-        std::string error;
-        reply = AnswerRequest(model, req, static_cast<std::size_t>(size), now,
-                              hasFault && fault == FaultKind::ExceptionReply, writes, &error);
-        if (!error.empty())
-            std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
+        if (!unplugNow) {
+            const bool refusedWrite =
+                (function == 6 || function == 16) && refusedWrites.count(address + 1u) != 0;
+            std::string error;
+            reply = AnswerRequest(model, req, static_cast<std::size_t>(size), now,
+                                  (hasFault && fault == FaultKind::ExceptionReply) || refusedWrite, writes, &error);
+            if (!error.empty())
+                std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
+        }
+    }
+    if (unplugNow) {
+        DoUnplug();  // neither carried out nor answered
+        return;
     }
     if (slave == 0)
         return;  // broadcast: executed, never answered
@@ -710,10 +726,24 @@ void DriveSimulator::InjectLateReply(int delayMs, int count)
     impl->faults.push_back({FaultKind::LateReply, count, delayMs});
 }
 
+void DriveSimulator::RefuseWritesTo(std::uint16_t reg)
+{
+    std::lock_guard lock(impl->mutex);
+    impl->refusedWrites.insert(reg);
+}
+
+void DriveSimulator::UnplugOnWriteTo(std::uint16_t reg)
+{
+    std::lock_guard lock(impl->mutex);
+    impl->unplugOnWrite = reg;
+}
+
 void DriveSimulator::ClearFaults()
 {
     std::lock_guard lock(impl->mutex);
     impl->faults.clear();
+    impl->refusedWrites.clear();
+    impl->unplugOnWrite.reset();
 }
 
 int DriveSimulator::PendingFaults() const

@@ -103,6 +103,14 @@ public:
     // up: a late reply when that is past the master's response time, a slow
     // one when it is within it. Requests that arrive meanwhile wait their turn.
     void InjectLateReply(int delayMs, int count = 1);
+    // Writes starting at `reg` are refused with exception 04 (slave device
+    // failure) and not carried out, as a drive refuses a value it will not
+    // take; reads are served. Until ClearFaults().
+    void RefuseWritesTo(std::uint16_t reg);
+    // The next write starting at `reg` unplugs the drive as it is taken up:
+    // neither carried out nor answered, as when the cable comes out while the
+    // request is on its way. Once; ClearFaults() takes it back.
+    void UnplugOnWriteTo(std::uint16_t reg);
     void ClearFaults();
     int PendingFaults() const;  // requests still to suffer a fault
 

@@ -2,7 +2,7 @@
 // against a simulated drive: what differs is listed, nothing is written.
 #include "app/ParameterActions.h"
 #include "params/SaveParameters.h"
-#include "tests/params/DriveHarness.h"
+#include "tests/support/DriveHarness.h"
 #include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@ namespace {
 
 class ConfigWindowsTest : public AppTest {};
 
-TEST_F(ConfigWindowsTest, MotorWindowOpensOnceAndClosesWhenTheDriveRunsOrTheLinkIsLost)
+// Closing with the link: the tool window tables.
+TEST_F(ConfigWindowsTest, MotorWindowOpensOnceAndClosesWhenTheDriveRuns)
 {
     ASSERT_TRUE(StartOnline());
     TMainForm& form = *mainForm;
@@ -32,12 +33,7 @@ TEST_F(ConfigWindowsTest, MotorWindowOpensOnceAndClosesWhenTheDriveRunsOrTheLink
     Drive().SetServoOn(false);
     ASSERT_TRUE(WaitUntil([&] { return form.CurrentComm()->RegisterImage[RegDriveStatus].UValue != 101; }, 5000));
     Trigger("ShowMotorParams");
-    motor = form.ToolWindow("ShowMotorParams");
-    ASSERT_FALSE(motor.isNull());
-    Drive().Unplug();
-    ASSERT_TRUE(WaitForState(Offline));
-    EXPECT_TRUE(WaitUntil([&] { return motor.isNull(); }, 5000));
-    EXPECT_EQ(prompts.CountOf(QStringLiteral("Connection Lost.")), 1);
+    EXPECT_NE(form.ToolWindow("ShowMotorParams"), nullptr);  // once at rest again
 }
 
 TEST_F(ConfigWindowsTest, CommunicationWindowStaysWhenTheLinkIsLostAndClosesAtOnceWhenOpenedOffline)

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -359,6 +361,32 @@ TEST_F(MainWindowNoDriveTest, SettingsThatDoNotParseAreKeptAsideAndSaidSoInTheSt
     EXPECT_TRUE(mainForm->grab().save(ScreenshotPath(QStringLiteral("main-window-settings-notice.png"))));
     mainForm->close();
     EXPECT_TRUE(QFile::exists(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml"))));
+}
+
+// Settings that cannot be written are told once, on standard error: the
+// window is gone by then. A path through a regular file fails for root too.
+TEST_F(MainWindowNoDriveTest, SettingsThatCannotBeSavedAreToldOnceAtExit)
+{
+    QFile blocker(QDir(WorkDir()).filePath(QStringLiteral("Configuration")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StartMainForm();
+    ASSERT_TRUE(WaitForState(Offline));
+
+    std::ostringstream told;
+    std::streambuf* const terminal = std::cerr.rdbuf(told.rdbuf());
+    mainForm->close();
+    mainForm->show();
+    mainForm->close();
+    std::cerr.rdbuf(terminal);
+
+    const std::string expected =
+        "The settings could not be saved to " +
+        QDir::toNativeSeparators(QDir(WorkDir()).filePath(QStringLiteral("Configuration/config.xml"))).toStdString() +
+        ": ";
+    const std::string text = told.str();
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)

@@ -1,5 +1,5 @@
 // The alarms and jog windows as the main window opens them from its actions
-// and closes them when the link to the drive is lost.
+// (opening once and closing with the link: the tool window tables).
 #include "monitor/Frmhalarms.h"
 #include "monitor/Frmhjog.h"
 #include "tests/app/AppTestSupport.h"
@@ -10,44 +10,32 @@ namespace {
 
 class MonitoringWindowsTest : public AppTest {
 protected:
-    // Opens the window of `action` twice (the second does nothing), lets
-    // `works` see it at work, then pulls the plug.
-    void OpenUseAndLoseTheLink(const char* action, QSize client, const std::function<bool(QWidget&)>& works)
+    // Opens the window of `action` and lets `works` see it at work.
+    void OpenAndUse(const char* action, QSize client, const std::function<bool(QWidget&)>& works)
     {
-        TMainForm& form = *mainForm;
         Trigger(action);
-        QPointer<TToolWindow> window = form.ToolWindow(action);
+        QPointer<TToolWindow> window = mainForm->ToolWindow(action);
         ASSERT_FALSE(window.isNull());
-        ASSERT_NE(qobject_cast<QMdiSubWindow*>(window->parentWidget()), nullptr);
         EXPECT_EQ(window->size(), client);
-        Trigger(action);
-        EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
-        EXPECT_TRUE(WaitUntil([&] { return works(*window); }, 5000));
-
-        Drive().Unplug();
-        ASSERT_TRUE(WaitForState(Offline));
-        EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }, 5000));
-        EXPECT_EQ(form.ToolWindow(action), nullptr);
-        EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
-        EXPECT_EQ(prompts.CountOf(QStringLiteral("Connection Lost.")), 1);
+        EXPECT_TRUE(WaitUntil([&] { return !window.isNull() && works(*window); }, 5000));
     }
 };
 
-TEST_F(MonitoringWindowsTest, AlarmsWindowOpensFromItsActionAndClosesWhenTheLinkIsLost)
+TEST_F(MonitoringWindowsTest, AlarmsWindowOpensFromItsActionAndShowsTheDrivesAlarms)
 {
     ASSERT_TRUE(StartOnline());
     Drive().RaiseAlarm(1);
-    OpenUseAndLoseTheLink("ShowAlarms", QSize(392, 483), [](QWidget& window) {
+    OpenAndUse("ShowAlarms", QSize(392, 483), [](QWidget& window) {
         auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lvAlarms"));
         return list->topLevelItemCount() == 1 && list->topLevelItem(0)->text(2) == QStringLiteral("Overload.");
     });
 }
 
-TEST_F(MonitoringWindowsTest, JogWindowOpensFromItsActionAndClosesWhenTheLinkIsLost)
+TEST_F(MonitoringWindowsTest, JogWindowOpensFromItsActionAndShowsTheDrivesFunctions)
 {
     ASSERT_TRUE(StartOnline());
     Drive().SetRegister(2902, 5);  // input 2 "Servo On"
-    OpenUseAndLoseTheLink("ShowJog", QSize(592, 334), [](QWidget& window) {
+    OpenAndUse("ShowJog", QSize(592, 334), [](QWidget& window) {
         return static_cast<TfrmJog&>(window).RowItem(2)->text(TfrmJog::ColumnFunction) == QStringLiteral("Servo On");
     });
 }

@@ -3,10 +3,10 @@
 #include "app/ParameterActions.h"
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
-#include "tests/params/DriveHarness.h"
-#include "tests/params/QtPrinting.h"
-#include "tests/params/TestFiles.h"
+#include "tests/support/DriveHarness.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

@@ -3,6 +3,7 @@
 // written, no box or wait holds it open, and no thread outlives it.
 #include "app/ProgramEnd.h"
 #include "app/QtUserPrompts.h"
+#include "app/TerminationSignal.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
 
@@ -170,6 +172,29 @@ TEST_F(ProgramEndNoDriveTest, WhileAMessageBoxIsOpen)
     EXPECT_TRUE(QFile::exists(SettingsPath()));
 }
 
+// The signal itself, sent to this process once the failure box is really
+// open, and served the way the program serves it.
+TEST_F(ProgramEndNoDriveTest, SigtermWithTheConnectionFailedBoxOpenEndsTheProgram)
+{
+    QObject listener;
+    OnTerminationSignal(listener, [&] { EndProgramNow(boxes, *mainForm); });
+    QString shown;
+    StartMainForm();
+    WhenABoxIsOpen([&](QMessageBox& box) {
+        shown = box.text();
+        ::kill(::getpid(), SIGTERM);
+    });
+    const bool ended = WaitUntil([&] { return !mainForm->isVisible(); }, EndWaitMs);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("MODBUS-RTU Connection failed!")));
+    mainForm.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_TRUE(QFile::exists(SettingsPath()));
+}
+
 // Ports 1 to 3 never answer: the scan takes a while.
 class ProgramEndScanTest : public ProgramEndTest {
 protected:
@@ -208,11 +233,12 @@ protected:
     QProcess tool;
 };
 
-TEST_F(ProgramEndProcessTest, SigtermWithTheConnectionFailedBoxOpenEndsTheProgram)
+// From outside nothing tells when the program shows its box: this one proves
+// the program's own wiring of the signal, at whatever point of its start the
+// signal meets it; the test above sends it with the box known to be open.
+TEST_F(ProgramEndProcessTest, SigtermSoonAfterTheStartEndsTheProgram)
 {
     StartProgram();
-    // The settings folder is made as the window is created; the scan fails
-    // at once and the box follows within milliseconds.
     ASSERT_TRUE(WaitUntil([&] { return QDir(WorkDir()).exists(QStringLiteral("Configuration")); }, EndWaitMs));
     ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
     const bool ended = tool.waitForFinished(EndWaitMs);

@@ -127,6 +127,25 @@ TEST_F(RamOnlyMarkerTest, CountsRegistersThatDifferAndAnEepromSaveClearsThem)
     SaveScreenshot(*mainForm, "main-window-ram-only.png");
 }
 
+// The cable comes out while the EEPROM command is on its way: no answer, so
+// the user is told the save failed, and the changes still count as RAM only.
+TEST_F(RamOnlyMarkerTest, AnEepromSaveWhoseAnswerIsLostKeepsTheMarker)
+{
+    ASSERT_TRUE(StartOnline());
+    WriteMotorCurrent();
+    ASSERT_TRUE(WaitForPanel(QStringLiteral("RAM only: 1 change")));
+    Drive().UnplugOnWriteTo(RegSaveConfigToEeprom);
+
+    Trigger("EEpromSave");
+
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Save config to eeprom failed!")), 1)
+        << prompts.Texts().join('|').toStdString();
+    EXPECT_EQ(prompts.CountOf(QStringLiteral("Config saved to EEPROM.")), 0);
+    ASSERT_TRUE(WaitForState(Offline));
+    EXPECT_EQ(Panel()->text(), QStringLiteral("RAM only: 1 change"));
+    EXPECT_EQ(Panel()->toolTip(), QStringLiteral("Motor Rated Current"));
+}
+
 // The drive keeps its RAM over a reconnect of the cable or the tool.
 TEST_F(RamOnlyMarkerTest, TheCountSurvivesAReconnect)
 {

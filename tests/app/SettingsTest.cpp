@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <csignal>
+
 namespace {
 
 const char* const DefaultFile =
@@ -154,6 +157,73 @@ TEST_F(SettingsFileTest, AReadableOrMissingFileHasNothingToSay)
     TAppSettings second(dir.path());
     EXPECT_EQ(second.Load(), QString());
     EXPECT_FALSE(QFile::exists(ConfigPath() + QStringLiteral(".broken")));
+}
+
+// Files written by this process may not grow beyond `bytes` while it lives:
+// the way a full disk fails a write, and one that holds for root as well
+// (folder permissions do not).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+TEST_F(SettingsFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWhole)
+{
+    const QByteArray old = QByteArray(DefaultFile).replace("1000", "400");
+    WriteConfig(old);
+    TAppSettings settings(dir.path());
+    settings.Load();
+    ASSERT_TRUE(settings.StoreMonitorSteps(2, 12.5));
+
+    QString failure;
+    {
+        const FileSizeLimit diskFull(64);
+        EXPECT_FALSE(settings.Save(&failure));
+    }
+
+    EXPECT_EQ(ReadConfig(), old);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The settings could not be saved to ")) &&
+                failure.contains(QStringLiteral("config.xml")))
+        << failure.toStdString();
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("Configuration"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"config.xml"}));  // nothing half-written left beside it
+    ASSERT_TRUE(settings.Save());            // room again: the new values go in
+    EXPECT_TRUE(ReadConfig().contains("<StepsPerUnit>12.5</StepsPerUnit>"));
+}
+
+// A folder nobody can write into, root included: a path through a regular file.
+TEST_F(SettingsFileTest, AFolderThatCannotBeWrittenIsTold)
+{
+    QFile blocker(dir.filePath(QStringLiteral("Configuration")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TAppSettings settings(dir.path());
+    EXPECT_EQ(settings.Load(), QString());
+
+    QString failure;
+    EXPECT_FALSE(settings.Save(&failure));
+
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The settings could not be saved to ")) &&
+                failure.contains(QDir::toNativeSeparators(ConfigPath())))
+        << failure.toStdString();
 }
 
 struct BrokenEntryCase {

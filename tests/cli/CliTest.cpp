@@ -3,7 +3,7 @@
 // exit codes, and what it says when there is no drive or no usable file.
 #include "app/ParameterActions.h"
 #include "tests/cli/CliProcess.h"
-#include "tests/params/DriveHarness.h"
+#include "tests/support/DriveHarness.h"
 #include "tests/support/DriveWrites.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comm/Thmodcomm.h"
+#include "tests/support/CommThreadLife.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"
@@ -24,11 +25,7 @@ protected:
     }
 
     // A new thread that scans the ports, with `owner` told about the connection.
-    void StartThread()
-    {
-        comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
-        comm->start();
-    }
+    void StartThread() { comm = StartCommThread(owner); }
 
     // Starts the thread and waits until it has found the drive.
     bool StartConnected()
@@ -44,15 +41,7 @@ protected:
         return WaitUntil([&] { return comm->isFinished(); });
     }
 
-    void StopThread()
-    {
-        if (!comm)
-            return;
-        comm->RequestScanStop();
-        comm->PostStop();
-        comm->WaitForEnd();
-        comm.reset();
-    }
+    void StopThread() { EndCommThread(comm); }
 
     RecordingPrompts prompts;
     RecordingOwner owner;

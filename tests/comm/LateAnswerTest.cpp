@@ -23,8 +23,10 @@ void PrintTo(const LateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// The drive's next answer after the late one comes this long after it.
-constexpr int SlowMs = MBMServeTimeouts.ResponseMs + 50;
+// The drive's next answer after the late one comes this long after it: a
+// whole response time past the limit, so a loaded machine cannot make it
+// count as in time.
+constexpr int SlowMs = 2 * MBMServeTimeouts.ResponseMs;
 
 constexpr std::uint16_t FeedbackBase = 100;
 constexpr std::uint16_t ReferenceBase = 200;

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +36,7 @@ public:
     void Start(const std::string& name, Caller caller, std::chrono::milliseconds wait = 4000ms)
     {
         threads.emplace_back([this, name, caller, wait] {
+            latestThread = ::gettid();
             const bool got = gate.Acquire(caller, wait);
             {
                 std::lock_guard lock(mutex);
@@ -56,8 +61,33 @@ public:
     }
     std::size_t Done() const { return Order().size(); }
 
+    // Lets go of the link held by the test's thread and waits until the
+    // caller started last has looked at the free link: it has gone back to
+    // sleep since (or taken the link). Only then does a check that it did not
+    // take the link say something.
+    bool ReleaseAndLetTheLatestLook()
+    {
+        const long before = Sleeps(latestThread.load());
+        const std::size_t done = Done();
+        gate.Release();
+        return WaitUntil([&] { return Sleeps(latestThread.load()) > before || Done() > done; }, 5000);
+    }
+
 private:
+    // How often thread `tid` of this process has gone to sleep so far.
+    static long Sleeps(pid_t tid)
+    {
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.compare(0, key.size(), key) == 0)
+                return std::stol(line.substr(key.size()));
+        }
+        return -1;
+    }
+
     TLinkGate& gate;
+    std::atomic<pid_t> latestThread{0};
     std::vector<std::thread> threads;
     mutable std::mutex mutex;
     std::vector<std::string> order;
@@ -98,10 +128,10 @@ TEST(LinkGateTest, ABatchKeepsAQueuedReadOffUntilItEnds)
     gate.BeginBatch();
     Callers callers(gate);
     ASSERT_TRUE(callers.StartWaiting("read", Caller::QueuedRead));
-    for (int i = 0; i < 20; ++i) {
+    // A few gaps, well within the time a read gives way to a batch.
+    for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
-        gate.Release();
-        std::this_thread::yield();  // a gap the read could use
+        ASSERT_TRUE(callers.ReleaseAndLetTheLatestLook());  // a gap the read could use
     }
     EXPECT_EQ(callers.Done(), 0u);
 
@@ -132,7 +162,7 @@ TEST(LinkGateTest, ATurnGivenAfterReleaseLetsTheWaitingReadInBeforeTheNextTransf
     ASSERT_TRUE(callers.StartWaiting("second read", Caller::QueuedRead));
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(gate.Acquire(Caller::Transfer, 1000ms));
-        gate.Release();
+        ASSERT_TRUE(callers.ReleaseAndLetTheLatestLook());
     }
     EXPECT_EQ(callers.Done(), 1u) << "one turn lets one read in";
     gate.EndBatch();

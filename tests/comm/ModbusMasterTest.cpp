@@ -94,18 +94,22 @@ TEST_F(ModbusMasterTest, StatisticsCountEveryOutcomeExactly)
 
 // The drive answers the first marker late and is slow over the second: the
 // first answer brings the link in step, the second turns up while the next
-// request waits and must not stand in for its answer.
+// request waits and must not stand in for its answer. The serving limits
+// four times over, so that every answer is hundreds of milliseconds off the
+// limit it is meant to miss or meet, whatever the machine's load.
 TEST_F(ModbusMasterTest, AnAnswerToAnEarlierMarkerIsDroppedWhileARequestWaits)
 {
     Drive().SetRegister(2100, 7);
     Drive().SetRegister(2102, 230);
     MBMHandle link = Open();
     ASSERT_NE(link, nullptr);
-    ASSERT_EQ(MBMSetTimeouts(link, MBMServeTimeouts), 0);
+    constexpr MBMTimeouts Limits{4 * MBMServeTimeouts.ResponseMs, 4 * MBMServeTimeouts.ByteMs,
+                                 4 * MBMServeTimeouts.QuietMs, 4 * MBMServeTimeouts.QuietLimitMs};
+    ASSERT_EQ(MBMSetTimeouts(link, Limits), 0);
     std::uint16_t words[3] = {};
     Drive().InjectFault(sim::FaultKind::NoReply);
-    Drive().InjectLateReply(MBMServeTimeouts.ResponseMs + MBMServeTimeouts.QuietMs + 100);
-    Drive().InjectLateReply(MBMServeTimeouts.ResponseMs - 50);
+    Drive().InjectLateReply(Limits.ResponseMs + Limits.QuietMs + 400);
+    Drive().InjectLateReply(Limits.ResponseMs - 200);
 
     EXPECT_NE(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);  // no answer
     EXPECT_NE(eMBMReadHoldingRegisters(link, 1, 2099, 3, words), 0);  // the marker is late

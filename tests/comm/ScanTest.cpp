@@ -1,4 +1,5 @@
 // The port scan: which ports are tried, which drive is taken, what the owner hears.
+#include "comm/LateProbes.h"
 #include "tests/comm/CommThreadTest.h"
 
 #include <QFile>
@@ -86,6 +87,10 @@ TEST_F(ScanTest, FirstPortAnsweringTheSignatureWins)
     EXPECT_EQ(DriveAt(4).RequestCount(), 0u);
 }
 
+// Past the scan's wait for the signature and within the time a port is held
+// for a late answer, as far from either end as can be.
+constexpr int LateSignatureMs = MBMScanTimeouts.ResponseMs + static_cast<int>(TLateProbes::HoldMs.count()) / 2;
+
 // On a busy machine a drive may answer its signature read after the scan's
 // wait. The answer is not lost with the port, and the drive is asked again
 // only once the late answer is out of the way, so nothing later is taken for
@@ -94,7 +99,7 @@ TEST_F(ScanTest, ALateSignatureAnswerFindsTheDriveAndIsNotTakenForALaterAnswer)
 {
     ASSERT_NE(AddDrive(1), nullptr);
     ASSERT_NE(AddDrive(2, Silent()), nullptr);
-    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
+    DriveAt(1).InjectLateReply(LateSignatureMs);
 
     ASSERT_TRUE(StartConnected());
 
@@ -112,7 +117,7 @@ TEST_F(ScanTest, ALateSignatureAnswerFindsTheDriveAndIsNotTakenForALaterAnswer)
 TEST_F(ScanTest, ALateAnswerOfAnotherDeviceIsNotTakenForTheDrive)
 {
     ASSERT_NE(AddDrive(1, WithSignature(0x4321)), nullptr);
-    DriveAt(1).InjectLateReply(MBMScanTimeouts.ResponseMs + 40);
+    DriveAt(1).InjectLateReply(LateSignatureMs);
 
     StartThread();
     ASSERT_TRUE(WaitForThreadEnd());

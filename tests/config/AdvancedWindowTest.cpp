@@ -69,6 +69,8 @@ TEST_F(AdvancedWindowTest, SixCounterRowsOnTheFirstPageOpeningOnTheSecond)
 {
     TfrmAdvanced& advanced = OpenAdvanced(true);
     EXPECT_EQ(advanced.windowTitle(), QStringLiteral("Advanced settings & Info"));
+    EXPECT_EQ(Find<QTimer>("tmrModbusStats")->interval(), 200);
+    EXPECT_EQ(Find<QTimer>("glTimer")->interval(), 25);
     ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Modbus Stats"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("OpenGL Test"));

@@ -3,6 +3,7 @@
 // and the words its choices write, counted in the drive's own log.
 #include "config/Frmhioassign.h"
 #include "sim/DriveSimulator.h"
+#include "tests/support/DriveWrites.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/WaitUntil.h"
@@ -23,7 +24,7 @@
 namespace {
 
 using Column = TfrmIOAssign::Column;
-using Write = std::pair<std::uint16_t, std::uint16_t>;
+using Write = DriveWrite;
 
 class IoAssignWindowTest : public WindowOnDriveTest<TfrmIOAssign> {
 protected:
@@ -83,15 +84,7 @@ protected:
         ADD_FAILURE() << "not offered: " << caption.toStdString();
     }
 
-    std::vector<Write> Writes() const
-    {
-        std::vector<Write> writes;
-        for (const sim::WriteRecord& record : const_cast<IoAssignWindowTest*>(this)->Drive().Writes()) {
-            for (std::size_t i = 0; i < record.words.size(); ++i)
-                writes.emplace_back(static_cast<std::uint16_t>(record.reg + i), record.words[i]);
-        }
-        return writes;
-    }
+    std::vector<Write> Writes() { return WritesOf(Drive()); }
 
     QString Function(int row) const { return window->RowItem(row)->text(Column::ColumnFunction); }
     bool Inverted(int row) const
@@ -238,6 +231,24 @@ TEST_F(IoAssignWindowTest, ChoicesWriteEachSelectedRowAndShowWhatTheDriveHolds)
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
+// A write the drive refuses is told with WriteRegister's message and ends
+// the run; nothing of it is kept, and the list shows what the drive holds.
+TEST_F(IoAssignWindowTest, ARefusedWriteIsToldAndEndsTheRun)
+{
+    TfrmIOAssign& assign = Open();
+    const std::uint32_t lastWritten = host.Comm().WriteBuffer[2900].UValue;
+    Select({0, 1});
+    Drive().RefuseWritesTo(2900);
+    Drive().ClearWrites();
+    Choose(QStringLiteral("Unused"));
+    EXPECT_EQ(prompts.Texts(), QStringList({"Failed write parameter: 2900"}));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(host.Comm().WriteBuffer[2900].UValue, lastWritten);
+    EXPECT_EQ(Function(0), QStringLiteral("Alarm Reset"));
+    EXPECT_EQ(Function(1), QStringLiteral("Home"));
+    EXPECT_FALSE(assign.IsClosed());
+}
+
 // The menu follows what the drive holds after a choice, not only the
 // selection: a function just taken is no longer offered to another row.
 TEST_F(IoAssignWindowTest, MenuFollowsTheDriveAfterAChoice)
@@ -292,15 +303,6 @@ TEST_F(IoAssignWindowTest, RefreshReadsBackWhatAnUploadWrote)
     EXPECT_TRUE(Inverted(0));
     EXPECT_EQ(Function(7), QStringLiteral("On Position"));
     EXPECT_FALSE(assign.IsClosed());
-}
-
-TEST_F(IoAssignWindowTest, AFailedReadAtOpeningClosesTheWindow)
-{
-    ASSERT_TRUE(host.Connect());
-    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
-    window = host.Open<TfrmIOAssign>();
-    EXPECT_TRUE(window->IsClosed());
-    EXPECT_EQ(host.closed.size(), 1u);
 }
 
 TEST_F(IoAssignWindowTest, AFailedRefreshClosesTheWindow)

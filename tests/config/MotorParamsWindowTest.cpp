@@ -310,15 +310,33 @@ TEST_F(MotorParamsWindowTest, UndoWritesEveryEditAsShownWhateverTheAnswer)
     EXPECT_EQ(WritesOf(Drive()), Join({{2402, 0}}, SimulatorEditWrites));
 }
 
-TEST_F(MotorParamsWindowTest, FailedReadAtOpeningClosesTheWindowWithoutWriting)
+// The cable comes out while Undo writes the edits one by one: an edit shows
+// as applied only when the drive holds its text, and every write that did
+// not arrive is told.
+TEST_F(MotorParamsWindowTest, UndoWhoseWritesStopHalfwayShowsWhatReachedTheDrive)
 {
-    ASSERT_TRUE(host.Connect());
-    Drive().ClearWrites();
-    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
-    window = host.Open<TfrmMotorParams>();
-    EXPECT_TRUE(window->IsClosed());
-    EXPECT_EQ(host.closed.size(), 1u);
-    EXPECT_TRUE(WritesOf(Drive()).empty());
+    Open();
+    const auto type = [this](const char* name, const char* text) {
+        Edit(name)->clear();
+        QTest::keyClicks(Edit(name), QString::fromLatin1(text));
+        EXPECT_EQ(Background(Edit(name)), EditChangedColour) << name;
+    };
+    type("edMotorVolt", "60");   // written before the cut
+    type("edMotorRPM", "4000");  // its write meets the cut
+    type("edPolePairs", "5");    // after it
+    Drive().UnplugOnWriteTo(2105);
+    prompts.QueueQuestionAnswer(false);
+    Find<QPushButton>("btnUndo")->click();
+
+    EXPECT_EQ(WritesOf(Drive()), std::vector<DriveWrite>({{2102, 60}, {2101, 250}}));
+    EXPECT_EQ(Background(Edit("edMotorVolt")), EditAppliedColour);
+    EXPECT_EQ(Background(Edit("edMotorCurr")), EditAppliedColour);
+    EXPECT_EQ(Background(Edit("edMotorRPM")), EditChangedColour);
+    EXPECT_EQ(Background(Edit("edPolePairs")), EditChangedColour);
+    EXPECT_EQ(Edit("edMotorRPM")->text(), QStringLiteral("4000"));  // kept for another try
+    const QStringList texts = prompts.Texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.count(WriteFailed), texts.size() - 1) << texts.join('|').toStdString();  // after the question
 }
 
 TEST_F(MotorParamsWindowTest, GroupsLabelsAndNamesAsTheUserSeesThem)

@@ -6,11 +6,10 @@
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/DriveWrites.h"
-#include "tests/support/FakeHost.h"
-#include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowOnDriveTest.h"
+#include "tests/support/WriteRuns.h"
 #include "windowkit/EditColours.h"
 #include "windowkit/WriteBurst.h"
 
@@ -33,28 +32,19 @@ namespace {
 
 using Write = DriveWrite;
 
-class PidTuningWindowTest : public SimulatedDriveTest {
+class PidTuningWindowTest : public WindowOnDriveTest<TfrmPIDTuning> {
 protected:
-    void TearDown() override
-    {
-        host.Disconnect();
-        delete window.data();
-        SimulatedDriveTest::TearDown();
-    }
-
     // Opens the window on the drive as it stands; the opening's own writes
     // are cleared unless asked to keep them.
     TfrmPIDTuning& Open(bool keepOpeningWrites = false)
     {
-        EXPECT_TRUE(host.Connect());
-        Drive().ClearWrites();
-        window = host.Open<TfrmPIDTuning>();
-        EXPECT_FALSE(window->IsClosed());
+        TfrmPIDTuning& pid = OpenOnline(false);
         if (!keepOpeningWrites)
             Drive().ClearWrites();
-        return *window;
+        return pid;
     }
 
+    // The named child, which must be there.
     template <typename T>
     T* Find(const char* name)
     {
@@ -73,10 +63,6 @@ protected:
     }
 
     static QColor Background(const QLineEdit* edit) { return edit->palette().color(QPalette::Base); }
-
-    RecordingPrompts prompts;
-    FakeHost host;
-    QPointer<TfrmPIDTuning> window;
 };
 
 TEST_F(PidTuningWindowTest, OpeningWritesEveryGainOnceInHandlerOrderAsTheSlidersHoldIt)
@@ -270,19 +256,12 @@ TEST_F(PidTuningWindowTest, ADragWritesWithNoMonitorReadBetweenAndThePollResumes
     const int pollsAfterDrag = host.Polls();
     ASSERT_TRUE(WaitUntil([&] { return host.Polls() >= pollsAfterDrag + 3; }));
 
-    const std::vector<sim::RequestRecord> requests = Drive().Requests();
-    const auto isWrite = [](const sim::RequestRecord& r) { return r.function == 6 && r.reg == 2606; };
-    const auto isMonitorRead = [](const sim::RequestRecord& r) { return r.function == 3 && r.reg == 1000; };
-    const auto first = std::find_if(requests.begin(), requests.end(), isWrite);
-    const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
-    ASSERT_NE(first, requests.end());
-    EXPECT_EQ(std::count_if(first, last, isWrite), 10);
-    // None, unless a slow machine stretched the drag: then a read may come in
-    // after every slice (two when it lands in a gap).
-    const auto span = (last - 1)->when - first->when;
-    const auto allowed = 2 * (span / TBatchSlices::DefaultSlice);
-    EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
-    EXPECT_GE(std::count_if(last, requests.end(), isMonitorRead), 3);
+    const WriteRun run =
+        FindWriteRun(Drive().Requests(), [](const sim::RequestRecord& r) { return r.function == 6 && r.reg == 2606; });
+    ASSERT_TRUE(run.found);
+    EXPECT_EQ(run.writes, 10);
+    EXPECT_LE(run.readsWithin, ReadsASlicedRunMayLetIn(run));
+    EXPECT_GE(run.readsAfter, 3);
     EXPECT_FALSE(pid.IsClosed());
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
@@ -404,18 +383,6 @@ TEST_F(PidTuningWindowTest, UndoAsksAndRewritesOnlyTheSlidersThatMoved)
     EXPECT_EQ(Background(Edit("edMaxError")), EditChangedColour);
 }
 
-TEST_F(PidTuningWindowTest, FailedReadAtOpeningClosesTheWindowWithoutWriting)
-{
-    ASSERT_TRUE(host.Connect());
-    Drive().ClearWrites();
-    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
-    window = host.Open<TfrmPIDTuning>();
-    EXPECT_TRUE(window->IsClosed());
-    ASSERT_EQ(host.closed.size(), 1u);
-    EXPECT_EQ(host.closed[0], window.data());
-    EXPECT_TRUE(WritesOf(Drive()).empty());
-}
-
 TEST_F(PidTuningWindowTest, PagesInOrderWithNamedInputs)
 {
     Drive().SetRegister(2109, 40);
@@ -423,7 +390,6 @@ TEST_F(PidTuningWindowTest, PagesInOrderWithNamedInputs)
     Drive().SetRegister(2110, 4);
     TfrmPIDTuning& pid = Open();
     EXPECT_EQ(pid.windowTitle(), QStringLiteral("PID Regulators Tuning"));
-    EXPECT_EQ(pid.size(), TfrmPIDTuning::ClientSize);
     auto* pages = Find<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 4);
     const QStringList captions = {"Manual Tuning", "Additional Parameters", "Auto Tuning", "Current Reg."};

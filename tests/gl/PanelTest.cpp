@@ -5,9 +5,9 @@
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <QEvent>
 #include <QImage>
 #include <QOpenGLContext>
-#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -15,6 +15,17 @@
 #include <vector>
 
 namespace {
+
+// Counts the paint events a widget receives.
+class PaintEvents : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -207,8 +218,11 @@ TEST_F(PanelTest, ColourIndexPixelsFailTheSetUp)
     EXPECT_EQ(panel->ErrorText(), QStringLiteral("Open GL Context Create Failed"));
     EXPECT_EQ(Count("Init"), 0);
     EXPECT_FALSE(panel->Initialized());
-    frame->update();
-    QTest::qWait(0);
+    // The paint event reaching the panel proves it had its chance to draw.
+    PaintEvents paints;
+    panel->installEventFilter(&paints);
+    panel->update();
+    ASSERT_TRUE(WaitUntil([&] { return paints.count > 0; }, 5000));
     EXPECT_EQ(Count("Paint"), 0);
 }
 

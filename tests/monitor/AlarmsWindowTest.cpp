@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -50,6 +51,7 @@ TEST_F(AlarmsWindowTest, NoFlagsGiveAnEmptyListAndTheStatusLine)
     TfrmAlarms& alarms = OpenAlarms();
     EXPECT_EQ(alarms.windowTitle(), QStringLiteral("Alarms"));
     EXPECT_EQ(alarms.size(), QSize(392, 483));
+    EXPECT_EQ(alarms.findChild<QTimer*>(QStringLiteral("tmr"))->interval(), 250);
     ASSERT_TRUE(WaitUntil([&] { return info->text() == QStringLiteral("Actual Device Status: Ready"); }, 5000));
     EXPECT_EQ(list->topLevelItemCount(), 0);
 

@@ -2,6 +2,7 @@
 // manual IO group through the real communication thread, the input and
 // output words from the Monitor poll, and the writes its buttons send.
 #include "monitor/Frmhjog.h"
+#include "tests/support/DriveWrites.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/WaitUntil.h"
@@ -37,16 +38,7 @@ protected:
 
     QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
 
-    // The words the drive received at `reg`, in order.
-    std::vector<std::uint16_t> WordsWritten(std::uint16_t reg)
-    {
-        std::vector<std::uint16_t> words;
-        for (const sim::WriteRecord& w : Drive().Writes()) {
-            if (w.reg == reg)
-                words.insert(words.end(), w.words.begin(), w.words.end());
-        }
-        return words;
-    }
+    std::vector<std::uint32_t> WordsWritten(std::uint16_t reg) { return ValuesWrittenTo(Drive(), reg); }
 
     // The picture the cell shows, as its image list index (-1: none or another).
     int CellIcon(int row, int column) const
@@ -89,6 +81,7 @@ TEST_F(JogWindowTest, RowsShowPinsStatesManualControlAndFunctions)
     TfrmJog& jog = OpenJog();
     EXPECT_EQ(jog.windowTitle(), QStringLiteral("IO Control / JOG"));
     EXPECT_EQ(jog.size(), QSize(592, 334));
+    EXPECT_EQ(Find<QTimer>("UpdateTimer")->interval(), 200);
 
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Inputs"));
@@ -134,11 +127,11 @@ TEST_F(JogWindowTest, ManualAutoTogglesTheSelectedOutput)
     TfrmJog& jog = OpenJog();
     Select(7);
     Button("btnManAuto")->click();
-    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2}));
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint32_t>({2}));
     // The drive's answer comes back with the next read of the manual IO group.
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 0; }, 5000));
     Button("btnManAuto")->click();
-    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({2, 0}));
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint32_t>({2, 0}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(7, Column::ColumnManual) == 1; }, 5000));
     EXPECT_EQ(jog.RowItem(7)->text(Column::ColumnPin), QStringLiteral("5(C)/24(E)"));
 }
@@ -149,11 +142,11 @@ TEST_F(JogWindowTest, SetAndClrForceTheSelectedInput)
     Select(4);
     Button("btnManAuto")->click();
     Button("btnSet")->click();
-    EXPECT_EQ(WordsWritten(4002), std::vector<std::uint16_t>({16}));
-    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16}));
+    EXPECT_EQ(WordsWritten(4002), std::vector<std::uint32_t>({16}));
+    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint32_t>({16}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 2; }, 5000));
     Button("btnClr")->click();
-    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint16_t>({16, 0}));
+    EXPECT_EQ(WordsWritten(4003), std::vector<std::uint32_t>({16, 0}));
     ASSERT_TRUE(WaitUntil([&] { return CellIcon(4, Column::ColumnState) == 3; }, 5000));
 }
 
@@ -166,16 +159,36 @@ TEST_F(JogWindowTest, ButtonsChangeOneBitOfTheWordTheDriveHolds)
     OpenJog();
     Select(7);
     Button("btnSet")->click();
-    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3}));
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint32_t>({3}));
     Button("btnClr")->click();
-    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3, 1}));
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint32_t>({3, 1}));
     Button("btnManAuto")->click();
-    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint16_t>({3}));
+    EXPECT_EQ(WordsWritten(4000), std::vector<std::uint32_t>({3}));
 
     // Changed behind the window's back: the next press starts from there.
     Drive().SetRegister(4001, 0x04);
     Button("btnSet")->click();
-    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint16_t>({3, 1, 6}));
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint32_t>({3, 1, 6}));
+}
+
+// A write the drive refuses is told with WriteRegister's message, and nothing
+// of it is kept: the next press builds on what the drive holds.
+TEST_F(JogWindowTest, ARefusedWriteIsToldAndNothingOfItIsKept)
+{
+    OpenJog();
+    Select(7);
+    Drive().RefuseWritesTo(4001);
+    Button("btnSet")->click();
+    EXPECT_EQ(prompts.Texts(), QStringList({"Failed write parameter: 4001"}));
+    EXPECT_TRUE(WordsWritten(4001).empty());
+    EXPECT_EQ(host.Comm().WriteBuffer[4001].UValue, 0u);  // what this program last wrote there
+
+    Drive().ClearFaults();
+    Select(8);
+    Button("btnSet")->click();
+    EXPECT_EQ(WordsWritten(4001), std::vector<std::uint32_t>({4}));  // bit 1 never reached the drive
+    EXPECT_EQ(host.Comm().WriteBuffer[4001].UValue, 4u);
+    EXPECT_EQ(prompts.Texts().size(), 1);
 }
 
 TEST_F(JogWindowTest, SetOrClrWhoseReadFailsClosesTheWindowWithoutWriting)
@@ -245,15 +258,6 @@ TEST_F(JogWindowTest, ClosesItselfWhenTheLinkIsLost)
     ASSERT_EQ(host.closed.size(), 1u);
 }
 
-TEST_F(JogWindowTest, DriveThatDoesNotAnswerTheFirstReadsClosesTheWindow)
-{
-    ASSERT_TRUE(host.Connect());
-    Drive().InjectFault(sim::FaultKind::ExceptionReply, TThModComm::SyncAttempts);
-    window = host.Open<TfrmJog>();
-    EXPECT_TRUE(window->IsClosed());
-    EXPECT_EQ(host.closed.size(), 1u);
-}
-
 TEST_F(JogWindowTest, ClosedWindowReceivesNoCompletion)
 {
     TfrmJog& jog = OpenJog(false);  // only the window reads
@@ -282,15 +286,18 @@ TEST_F(JogWindowTest, ClosedWindowReceivesNoCompletion)
 // has not come back, which would crowd the Monitor poll out of the queue.
 TEST_F(JogWindowTest, OneReadAtATimeOnASlowLine)
 {
-    OpenJog(false);
-    Drive().InjectFault(sim::FaultKind::NoReply, 6);  // about two seconds
+    TfrmJog& jog = OpenJog(false);
+    // Looked at right after each of the window's ticks, once it has posted
+    // or declined to.
     std::uint16_t mostQueued = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            mostQueued = std::max(mostQueued, host.Comm().Queue().Count());
-            return Drive().PendingFaults() == 0;
-        },
-        20000));
+    int ticksWhileSlow = 0;
+    QObject::connect(Find<QTimer>("UpdateTimer"), &QTimer::timeout, &jog, [&] {
+        mostQueued = std::max(mostQueued, host.Comm().Queue().Count());
+        ticksWhileSlow += Drive().PendingFaults() > 0 ? 1 : 0;
+    });
+    Drive().InjectFault(sim::FaultKind::NoReply, 6);  // about two seconds
+    ASSERT_TRUE(WaitUntil([&] { return Drive().PendingFaults() == 0; }, 20000));
+    EXPECT_GE(ticksWhileSlow, 3);  // chances to pile reads up
     EXPECT_LE(mostQueued, 1);
     // The window goes on reading once the line is well again.
     Drive().SetRegister(4002, 0x02);

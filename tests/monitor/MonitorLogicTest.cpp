@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 using namespace MonitorLogic;
 
@@ -114,7 +115,9 @@ TEST(MonitorList, RowsFollowTheRegisterMap)
     for (const Row& row : rows) {
         ASSERT_GE(row.group, 0);
         ++perGroup[row.group];
-        EXPECT_EQ(row.icon, image.RegisterImage[row.reg].Access == AccessReadWrite ? 4 : 3) << row.reg;
+        const bool readWrite =
+            std::set<std::uint32_t>{1011, 1013, 1021, 1024, 1037, 1039, 1040, 1045}.count(row.reg) != 0;
+        EXPECT_EQ(row.icon, readWrite ? 4 : 3) << row.reg;
     }
     EXPECT_EQ(perGroup[0], 9);
     EXPECT_EQ(perGroup[1], 11);
@@ -144,13 +147,36 @@ TEST(MonitorList, RowNamesFindTheirRegisters)
     EXPECT_EQ(RegisterNamed(image, QStringLiteral("No Such Register")), -1);
 }
 
+// Every register of the Monitor group given one access: the row and icon it gets.
+TEST(MonitorList, IconAndRowFollowTheAccess)
+{
+    struct Case {
+        std::int32_t access;
+        std::size_t rows;
+        int icon;  // of every row
+        int undefined;
+    };
+    for (const Case& c : {Case{AccessReadOnly, 46, 3, 0}, Case{AccessReadWrite, 46, 4, 0},
+                          Case{AccessHighWord, 0, -1, 0}, Case{AccessUndefined, 0, -1, 46}}) {
+        int undefined = -1;
+        const std::vector<Row> rows = BuildRows([&](std::uint32_t) { return c.access; }, undefined);
+        EXPECT_EQ(rows.size(), c.rows) << c.access;
+        EXPECT_EQ(undefined, c.undefined) << c.access;
+        for (const Row& row : rows)
+            EXPECT_EQ(row.icon, c.icon) << c.access << " " << row.reg;
+    }
+}
+
 TEST(RefreshRates, MatchTheirTexts)
 {
+    const std::pair<const char*, int> rates[] = {{"Max", 0},      {"0.25 s", 250}, {"0.5 s", 500},
+                                                 {"1.0 s", 1000}, {"5 s", 5000},   {"10 s", 10000}};
     const QStringList texts = RefreshRateTexts();
     ASSERT_EQ(texts.size(), 6);
-    const int expected[] = {0, 250, 500, 1000, 5000, 10000};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(RefreshIntervalMs(i), expected[i]) << texts[i].toStdString();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(texts[i], QLatin1String(rates[i].first)) << i;
+        EXPECT_EQ(RefreshIntervalMs(i), rates[i].second) << rates[i].first;
+    }
 }
 
 TEST(AutoScale, CoversEveryValue)

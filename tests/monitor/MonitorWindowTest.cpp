@@ -1,11 +1,9 @@
 // The parameter monitor against a simulated drive, refreshed by the real
 // Monitor poll the way the main window refreshes it.
 #include "monitor/Frmhparameters.h"
-#include "tests/support/FakeHost.h"
-#include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/SimulatedDriveTest.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WindowOnDriveTest.h"
 #include "windowkit/EditColours.h"
 
 #include <QChart>
@@ -30,26 +28,18 @@
 
 namespace {
 
-class MonitorWindowTest : public SimulatedDriveTest {
+class MonitorWindowTest : public WindowOnDriveTest<TfrmParams> {
 protected:
     void SetUp() override
     {
-        SimulatedDriveTest::SetUp();
+        WindowOnDriveTest::SetUp();
         drive = &Drive();
     }
 
-    void TearDown() override
-    {
-        host.Disconnect();
-        delete window.data();
-        SimulatedDriveTest::TearDown();
-    }
-
+    // Monitor 0, refreshed by every Monitor poll as the main window does it.
     TfrmParams& OnlineMonitor()
     {
-        EXPECT_TRUE(host.Connect());
-        window = host.Open<TfrmParams>(0);
-        EXPECT_FALSE(window->IsClosed());
+        OpenOnline(false, 0);
         host.StartMonitorPoll([this](TThModComm&) {
             if (window.isNull())
                 return;
@@ -99,9 +89,6 @@ protected:
         return monitor.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
 
-    RecordingPrompts prompts;
-    FakeHost host;
-    QPointer<TfrmParams> window;
     sim::DriveSimulator* drive = nullptr;
     QTreeWidget* list = nullptr;
 };

@@ -4,8 +4,8 @@
 #include "params/ParameterFileReader.h"
 #include "params/ParameterFileWriter.h"
 #include "params/ParameterFormat.h"
-#include "tests/params/ConfigValues.h"
-#include "tests/params/QtPrinting.h"
+#include "tests/support/ConfigValues.h"
+#include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 #include <QDomDocument>
@@ -42,6 +42,24 @@ TEST_F(WrittenFile, StartsWithTheRootAndItsTwoAttributesWithoutDeclaration)
     const QString expected = QStringLiteral("<Dizudi_RIDAroviParams Firmware_Version=\"291\" Date=\"%1\">\r\n")
                                  .arg(ParameterFile::DateText(SavedAt, QLocale::c()));
     EXPECT_TRUE(Text().startsWith(expected)) << Text().left(120).toStdString();
+}
+
+// The Date attribute: the regional short date, one space, the regional long
+// time, worked out by hand for three regions. A moment in UTC keeps the zone
+// name the long time carries the same on every machine.
+TEST(DateText, IsTheShortDateASpaceAndTheLongTimeOfTheRegion)
+{
+    const QDateTime moment(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    const std::pair<QLocale, const char*> cases[] = {
+        {QLocale::c(), "5 Mar 2024 14:07:09 UTC"},
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.24 14:07:09 UTC"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/5/24 2:07:09 PM UTC"},
+    };
+    for (const auto& [locale, text] : cases) {
+        EXPECT_EQ(ParameterFile::DateText(moment, locale), QString::fromUtf8(text)) << locale.name().toStdString();
+        // Read back, the text converts (its value is not used further).
+        EXPECT_TRUE(ParameterFile::ParseDate(QString::fromUtf8(text), locale).isValid()) << text;
+    }
 }
 
 TEST_F(WrittenFile, IndentsWithOneTabPerLevelAndEndsEveryLineWithCrLf)

@@ -2,10 +2,10 @@
 // another arrives word for word, under a point and under a comma locale.
 #include "params/Frmhconfigload.h"
 #include "params/SaveParameters.h"
-#include "tests/params/ConfigValues.h"
-#include "tests/params/DriveHarness.h"
-#include "tests/params/QtPrinting.h"
 #include "tests/params/UploadSession.h"
+#include "tests/support/ConfigValues.h"
+#include "tests/support/DriveHarness.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>

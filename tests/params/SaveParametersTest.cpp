@@ -2,9 +2,9 @@
 #include "params/ParameterFileWriter.h"
 #include "params/ParameterFormat.h"
 #include "params/SaveParameters.h"
-#include "tests/params/ConfigValues.h"
-#include "tests/params/DriveHarness.h"
-#include "tests/params/QtPrinting.h"
+#include "tests/support/ConfigValues.h"
+#include "tests/support/DriveHarness.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>

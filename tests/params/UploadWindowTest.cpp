@@ -2,12 +2,13 @@
 // simulated drive, and what the window reports.
 #include "comm/BatchSlices.h"
 #include "params/Frmhconfigload.h"
-#include "tests/params/DriveHarness.h"
-#include "tests/params/QtPrinting.h"
-#include "tests/params/TestFiles.h"
 #include "tests/params/UploadSession.h"
+#include "tests/support/DriveHarness.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WriteRuns.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -109,19 +110,11 @@ TEST_F(UploadWindow, WhileTheMonitorIsPolledTheWritesRunWithNoReadBetweenThem)
 
     EXPECT_FALSE(upload.stayedOpen);
     EXPECT_EQ(WrittenRegisters(Drive()), UploadOrder());
-    const std::vector<sim::RequestRecord> requests = Drive().Requests();
-    const auto isWrite = [](const sim::RequestRecord& r) { return r.function == 6 || r.function == 16; };
-    const auto isMonitorRead = [](const sim::RequestRecord& r) {
-        return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
-    };
-    const auto first = std::find_if(requests.begin(), requests.end(), isWrite);
-    const auto last = std::find_if(requests.rbegin(), requests.rend(), isWrite).base();
-    ASSERT_NE(first, requests.end());
-    EXPECT_EQ(std::count_if(first, last, isWrite), 75);
-    // None, unless a slow machine stretched the upload: then a read may come
-    // in after every slice (two when it lands in a gap).
-    const auto allowed = 2 * (((last - 1)->when - first->when) / TBatchSlices::DefaultSlice);
-    EXPECT_LE(std::count_if(first, last, isMonitorRead), allowed);
+    const WriteRun run = FindWriteRun(Drive().Requests(),
+                                      [](const sim::RequestRecord& r) { return r.function == 6 || r.function == 16; });
+    ASSERT_TRUE(run.found);
+    EXPECT_EQ(run.writes, 75);
+    EXPECT_LE(run.readsWithin, ReadsASlicedRunMayLetIn(run));
 }
 
 TEST_F(UploadWindow, ShowsTheStepBeingSetWhileTheWorkerWaits)

@@ -1,5 +1,6 @@
-// The writes a simulated drive received, as (register, value) pairs: a write
-// of two registers gives one 32-bit value, low word first.
+// What a simulated drive's write log says: the writes it accepted, as
+// (register, value) pairs (a write of two registers gives one 32-bit value,
+// low word first), and views of them.
 #pragma once
 
 #include "sim/DriveSimulator.h"
@@ -20,4 +21,24 @@ inline std::vector<DriveWrite> WritesOf(const sim::DriveSimulator& drive)
         writes.emplace_back(record.reg, value);
     }
     return writes;
+}
+
+// The values written to `reg`, in order.
+inline std::vector<std::uint32_t> ValuesWrittenTo(const sim::DriveSimulator& drive, std::uint16_t reg)
+{
+    std::vector<std::uint32_t> values;
+    for (const auto& [written, value] : WritesOf(drive)) {
+        if (written == reg)
+            values.push_back(value);
+    }
+    return values;
+}
+
+// Register numbers of the writes the drive accepted, in order.
+inline std::vector<std::uint16_t> WrittenRegisters(const sim::DriveSimulator& drive)
+{
+    std::vector<std::uint16_t> regs;
+    for (const auto& write : WritesOf(drive))
+        regs.push_back(write.first);
+    return regs;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "comm/Thmodcomm.h"
+#include "tests/support/CommThreadLife.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/WaitUntil.h"
 #include "windowkit/ToolWindowHost.h"
@@ -38,8 +39,7 @@ public:
             Disconnect();
             owner.notifications.clear();
             state = Connecting;
-            comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
-            comm->start();
+            comm = StartCommThread(owner);
             if (!WaitUntil([&] { return !owner.notifications.empty(); }, timeoutMs))
                 return false;
             if (state == Online)
@@ -64,10 +64,7 @@ public:
         poller.running = false;
         if (!comm)
             return;
-        const std::shared_ptr<TThModComm> thread = std::move(comm);
-        thread->RequestScanStop();
-        thread->PostStop();
-        thread->WaitForEnd();
+        EndCommThread(comm);
         state = Offline;
     }
 

@@ -4,7 +4,8 @@
 
 #include "params/ParameterFileWriter.h"
 #include "sim/DriveSimulator.h"
-#include "tests/params/ConfigValues.h"
+#include "tests/support/ConfigValues.h"
+#include "tests/support/DriveWrites.h"
 
 #include <gtest/gtest.h>
 #include <QDomDocument>
@@ -47,15 +48,6 @@ inline void SetText(QDomElement element, const QString& text)
     while (element.hasChildNodes())
         element.removeChild(element.firstChild());
     element.appendChild(element.ownerDocument().createTextNode(text));
-}
-
-// Register numbers of the writes the drive accepted, in order.
-inline std::vector<std::uint16_t> WrittenRegisters(const sim::DriveSimulator& drive)
-{
-    std::vector<std::uint16_t> regs;
-    for (const sim::WriteRecord& w : drive.Writes())
-        regs.push_back(w.reg);
-    return regs;
 }
 
 // The registers an upload writes, in upload order, those for which skip() holds left out.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "comm/Thmodcomm.h"
+#include "tests/support/CommThreadLife.h"
 #include "tests/support/ConnectionDoubles.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"
@@ -21,8 +22,7 @@ public:
     void Connect(const QString& device)
     {
         qputenv(SerialPortsVariable, device.toLocal8Bit());
-        comm = std::make_shared<TThModComm>(&owner, TThModComm::DefaultBaudRate);
-        comm->start();
+        comm = StartCommThread(owner);
         ASSERT_TRUE(WaitUntil([&] { return !owner.notifications.empty(); }, 20000));
         ASSERT_TRUE(owner.notifications.back());
         ASSERT_TRUE(comm->ReadGroup(GroupMonitor));
@@ -33,10 +33,7 @@ public:
         if (!comm)
             return;
         polling.running = false;
-        comm->RequestScanStop();
-        comm->PostStop();
-        comm->WaitForEnd();
-        comm.reset();
+        EndCommThread(comm);
     }
 
     RecordingOwner owner;
