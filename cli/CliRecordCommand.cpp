@@ -88,14 +88,13 @@ RecordEnd RecordPolls(TCliLink& link, TLiveRecording& recording, std::int64_t du
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (!recording.FlushIfDue())
             finish(RecordEnd::WriteError);
-        else if (recording.ElapsedMs() >= durationMs)
-            finish(RecordEnd::TimeUp);
         else if (recording.ElapsedMs() / 1000 > shownSecond) {
             shownSecond = recording.ElapsedMs() / 1000;
             report.Progress(
                 QStringLiteral("%1, %2 rows").arg(RecordingElapsedText(recording.ElapsedMs())).arg(recording.Rows()));
         }
     });
+    // The recording's clock started before this timer: its rows span the whole time.
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
