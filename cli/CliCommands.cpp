@@ -27,6 +27,10 @@ const std::vector<CliCommand>& CliCommands()
          1, 1, true, RunCompare},
         {"eeprom-save", "eeprom-save", "makes the drive store its configuration in its EEPROM", 0, 0, true,
          RunEepromSave},
+        {"record", "record --seconds N [--interval MS] FILE",
+         "records the Monitor group's live values into a CSV file for N seconds: every poll, or the first poll at "
+         "or after every MS milliseconds",
+         3, 5, true, RunRecord, RecordArgumentsFit},
     };
     return commands;
 }

@@ -24,6 +24,8 @@ struct CliCommand {
     int maxArguments;                 // -1: any number
     bool needsDrive;                  // connected before it runs
     int (*run)(CliContext& context);  // returns the exit code
+    // Checked before the drive is looked for: false with the reason in `error`.
+    bool (*argumentsFit)(const QStringList& arguments, QString& error) = nullptr;
 };
 
 const std::vector<CliCommand>& CliCommands();
@@ -38,3 +40,5 @@ int RunWrite(CliContext& context);
 int RunSave(CliContext& context);
 int RunUpload(CliContext& context);
 int RunCompare(CliContext& context);
+int RunRecord(CliContext& context);
+bool RecordArgumentsFit(const QStringList& arguments, QString& error);

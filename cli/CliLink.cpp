@@ -36,7 +36,7 @@ void TCliLink::Disconnect()
 {
     if (!comm)
         return;
-    polling = false;
+    StopMonitorPoll();
     comm->RequestScanStop();
     comm->PostStop();
     comm->WaitForEnd();
@@ -51,14 +51,35 @@ QString TCliLink::PortText() const
     return QStringLiteral("port %1 (%2)").arg(port).arg(QString::fromStdString(SerialPortDevice(port)));
 }
 
-void TCliLink::StartMonitorPoll()
+void TCliLink::StartMonitorPoll(std::function<void(const TThModComm&)> eachPoll, std::function<void()> linkLost)
 {
     polling = true;
+    pollWatcher = std::move(eachPoll);
+    lossWatcher = std::move(linkLost);
     comm->PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TCliLink::Polled>(this));
+}
+
+void TCliLink::StopMonitorPoll()
+{
+    // A read still on the wire comes back to nobody.
+    polling = false;
+    pollWatcher = nullptr;
+    lossWatcher = nullptr;
+}
+
+void TCliLink::OnConnectionChanged(bool isConnected)
+{
+    connected = isConnected;
+    if (!isConnected && lossWatcher)
+        lossWatcher();
 }
 
 void TCliLink::Polled(TThModComm& thread)
 {
+    if (!polling)
+        return;
+    if (pollWatcher)
+        pollWatcher(thread);
     if (polling)
         thread.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TCliLink::Polled>(this));
 }

@@ -6,6 +6,7 @@
 #include "comm/Thmodcomm.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,16 +33,20 @@ public:
     QString PortText() const;
 
     // Keeps the Monitor group polled back to back, as the main window does,
-    // so the drive status stays fresh during an upload.
-    void StartMonitorPoll();
-    void StopMonitorPoll() { polling = false; }
+    // so the drive status stays fresh during an upload. `eachPoll` sees
+    // every poll's values, `linkLost` hears when the link goes down; both
+    // on this thread, until the poll stops.
+    void StartMonitorPoll(std::function<void(const TThModComm&)> eachPoll = {}, std::function<void()> linkLost = {});
+    void StopMonitorPoll();
 
 private:
-    void OnConnectionChanged(bool isConnected) override { connected = isConnected; }
+    void OnConnectionChanged(bool isConnected) override;
     void Polled(TThModComm& thread);
 
     std::shared_ptr<TThModComm> comm;
     std::optional<bool> connected;
     int askedPort = 0;
     bool polling = false;
+    std::function<void(const TThModComm&)> pollWatcher;
+    std::function<void()> lossWatcher;
 };

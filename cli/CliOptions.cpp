@@ -64,7 +64,8 @@ QString CliUsageText()
         "  0  done\n"
         "  1  usage error\n"
         "  2  no drive, a lost link, or a port in use\n"
-        "  3  a file that cannot be read or is not a parameter file\n"
+        "  3  a file that cannot be read or is not a parameter file, or a recording\n"
+        "     that cannot be written\n"
         "  4  compare found differences\n"
         "  5  upload or write incomplete (some register not written or refused)\n");
     return text;

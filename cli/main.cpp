@@ -49,6 +49,7 @@ int ConnectFailed(LinkOutcome outcome, const TCliLink& link, TCliReport& report)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(RIDAROVI_VERSION));
     TStderrPrompts prompts;
     SetUserPrompts(&prompts);
 
@@ -63,6 +64,8 @@ int main(int argc, char* argv[])
     const CliCommand& command = *FindCliCommand(options->command);
     if (!ArgumentCountFits(command, options->arguments.size()))
         return UsageError(QStringLiteral("usage: ridarovi-cli %1").arg(QLatin1String(command.synopsis)));
+    if (command.argumentsFit != nullptr && !command.argumentsFit(options->arguments, error))
+        return UsageError(error);
 
     TCliReport report(options->json, options->quiet);
     TCliLink link;

@@ -6,6 +6,7 @@
 #include "core/UserPrompts.h"
 #include "monitor/Frmhrecording.h"
 #include "params/LiveRecording.h"
+#include "params/LiveValuesMetadata.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/ListGroups.h"

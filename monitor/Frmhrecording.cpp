@@ -1,13 +1,12 @@
 #include "monitor/Frmhrecording.h"
 
-#include "comm/SerialPorts.h"
 #include "comm/Thmodcomm.h"
 #include "core/UserPrompts.h"
 #include "params/LiveRecording.h"
+#include "params/LiveValuesMetadata.h"
 #include "windowkit/AccessibleNames.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -28,13 +27,6 @@ QLabel* NewValueLabel(const char* name)
     return label;
 }
 
-QString PortText(const TThModComm& comm)
-{
-    const int port = comm.PortNumber();
-    const QString device = QString::fromStdString(SerialPortDevice(port));
-    return device.isEmpty() ? QString::number(port) : QStringLiteral("%1 (%2)").arg(port).arg(device);
-}
-
 }  // namespace
 
 void ReportRecordingError(TLiveRecording& recording)
@@ -42,17 +34,6 @@ void ReportRecordingError(TLiveRecording& recording)
     const QString message = recording.TakeError();
     if (!message.isEmpty())
         ShowErrorMessage(message);
-}
-
-RecordingMetadata LiveValuesMetadata(const TThModComm* comm, int intervalMs)
-{
-    RecordingMetadata metadata;
-    metadata.toolVersion = QCoreApplication::applicationVersion();
-    if (comm != nullptr)
-        metadata.port = PortText(*comm);
-    metadata.startTime = QDateTime::currentDateTime();
-    metadata.intervalMs = intervalMs;
-    return metadata;
 }
 
 TfrmRecording::TfrmRecording(IToolWindowHost& host, std::shared_ptr<TLiveRecording> recording, QWidget* parent)

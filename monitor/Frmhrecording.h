@@ -13,8 +13,6 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TLiveRecording;
-class TThModComm;
-struct RecordingMetadata;
 
 class TfrmRecording : public TToolWindow {
     Q_OBJECT
@@ -45,8 +43,3 @@ private:
 // Shows the message of a write error that stopped `recording`, once, however
 // many places ask.
 void ReportRecordingError(TLiveRecording& recording);
-
-// What a file of live values says about where they come from: the tool's
-// version, the drive's port (none without a connection), now as the start,
-// and the interval. The firmware is left to the recording's first poll.
-RecordingMetadata LiveValuesMetadata(const TThModComm* comm, int intervalMs);

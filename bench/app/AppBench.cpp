@@ -23,6 +23,7 @@
 #include "monitor/Frmhparameters.h"
 #include "monitor/Frmhrecording.h"
 #include "params/LiveRecording.h"
+#include "params/LiveValuesMetadata.h"
 #include "sim/DriveSimulator.h"
 
 #include <QAction>

@@ -2,11 +2,15 @@
 // the main window's save, the upload's refusals and EEPROM rule, compare's
 // exit codes, and what it says when there is no drive or no usable file.
 #include "app/ParameterActions.h"
+#include "comm/RegisterImage.h"
+#include "params/LiveRecording.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/support/DriveHarness.h"
 #include "tests/support/DriveWrites.h"
+#include "tests/support/RecordingFile.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/SimulatedDriveTest.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -231,6 +235,72 @@ TEST_F(CliOnDrive, SeveralRunAtOnceEachOnItsOwnPort)
     }
 }
 
+// Polls as far apart as on a real link, so each row has a millisecond of its own.
+class CliRecording : public CliOnDrive {
+protected:
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override
+    {
+        sim::DriveSimulatorOptions options;
+        options.wireTiming = true;
+        return options;
+    }
+};
+
+TEST_F(CliRecording, RecordsTheMonitorGroupInTheRecordersFormat)
+{
+    Drive().SetRegister(1045, 77);  // Encoder Errors
+    const QString file = InWorkDir("live.csv");
+    const CliRun run = RunCli(
+        {QStringLiteral("--json"), QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("1.5"), file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("rows")) << run.err.constData();  // progress
+    const QJsonObject summary = run.Json().object();
+    EXPECT_EQ(summary[QStringLiteral("file")].toString(), file);
+    EXPECT_GE(summary[QStringLiteral("seconds")].toDouble(), 1.5);
+
+    const QStringList lines = RecordingFileLines(file);
+    ASSERT_GT(lines.size(), 6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^# tool_version: \\d+\\.\\d+")).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("# firmware_version: 1.23"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("# port: 1 (%1)").arg(PortPath(1)))) << lines[2].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("# interval: Every poll"));
+    QStringList names{QStringLiteral("time_s")};
+    for (std::uint32_t reg : MonitorValueRegisters())
+        names << RecordingColumnName(reg);
+    ASSERT_EQ(names.size(), 41);
+    const QStringList header = lines[5].split(QLatin1Char(','));
+    EXPECT_EQ(header, names);
+
+    const QStringList rows = lines.mid(6);
+    EXPECT_GT(rows.size(), 0);
+    EXPECT_EQ(summary[QStringLiteral("rows")].toInt(), rows.size());
+    ExpectRowsOfSimulatedDrive(header, rows);
+}
+
+TEST_F(CliRecording, ALostLinkEndsTheRecordingWithItsLineAndExitTwo)
+{
+    const QString file = InWorkDir("lost.csv");
+    QProcess process;
+    process.start(QStringLiteral(RIDAROVI_CLI_PROGRAM),
+                  {QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("60"), file});
+    // Rows are on disk once the metadata, the header and a flush have passed.
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(file).count('\n') > 8; }, 30000));
+    Drive().Unplug();
+    ASSERT_TRUE(process.waitForFinished(40000));
+    EXPECT_EQ(process.exitCode(), 2) << process.readAllStandardError().constData();
+    const QStringList lines = RecordingFileLines(file);
+    EXPECT_TRUE(lines.constLast().startsWith(QLatin1String("# link lost at "))) << lines.constLast().toStdString();
+}
+
+TEST_F(CliRecording, AFileThatCannotBeWrittenExitsThreeNamingIt)
+{
+    const QString file = InWorkDir("no-such-folder/live.csv");
+    const CliRun run = RunCli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("1"), file});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains(file.toLocal8Bit())) << run.err.constData();
+}
+
 class CliWithoutDrive : public SimulatedDriveTest {
 protected:
     int DefaultDrivePort() const override { return 0; }
@@ -257,9 +327,9 @@ TEST(CliUsage, HelpListsTheCommandsAndExitCodes)
 {
     const CliRun help = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text :
-         {"Usage: ridarovi-cli", "scan", "info", "read NAME|REG", "write NAME|REG VALUE", "save FILE",
-          "upload FILE [--store]", "compare FILE", "eeprom-save", "Exit codes", "in use"})
+    for (const char* text : {"Usage: ridarovi-cli", "scan", "info", "read NAME|REG", "write NAME|REG VALUE",
+                             "save FILE", "upload FILE [--store]", "compare FILE", "eeprom-save",
+                             "record --seconds N [--interval MS] FILE", "Exit codes", "in use"})
         EXPECT_TRUE(help.out.contains(text)) << text;
 }
 
@@ -273,6 +343,11 @@ TEST(CliUsage, WrongCallsExitOneWithoutTouchingAPort)
         {QStringLiteral("write"), QStringLiteral("2101")},
         {QStringLiteral("--port")},
         {QStringLiteral("--port"), QStringLiteral("41"), QStringLiteral("info")},
+        {QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("soon"), QStringLiteral("a.csv")},
+        {QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("0"), QStringLiteral("a.csv")},
+        {QStringLiteral("record"), QStringLiteral("--interval"), QStringLiteral("10"), QStringLiteral("a.csv")},
+        {QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--interval"),
+         QStringLiteral("-5"), QStringLiteral("a.csv")},
     };
     for (const QStringList& call : calls) {
         const CliRun run = RunCli(call);

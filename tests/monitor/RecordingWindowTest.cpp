@@ -3,6 +3,7 @@
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhrecording.h"
 #include "params/LiveRecording.h"
+#include "tests/support/RecordingFile.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/WindowOnDriveTest.h"
 
@@ -44,15 +45,6 @@ protected:
         ASSERT_TRUE(recording->IsRecording()) << prompts.Texts().join(QLatin1Char('|')).toStdString();
     }
 
-    static QStringList Lines(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        EXPECT_EQ(lines.takeLast(), QString());
-        return lines;
-    }
-
     QString FilePath() const { return QDir::current().filePath(QStringLiteral("live.csv")); }
 
     std::shared_ptr<TLiveRecording> recording = std::make_shared<TLiveRecording>();
@@ -85,7 +77,7 @@ TEST_F(RecordingWindowTest, RecordsEveryPollWithTheDrivesValues)
     EXPECT_EQ(recording->Rows(), polledWhileRecording);
     EXPECT_TRUE(Find<QPushButton>("btnStart")->isEnabled());
 
-    const QStringList lines = Lines(FilePath());
+    const QStringList lines = RecordingFileLines(FilePath());
     EXPECT_EQ(lines[0], QStringLiteral("# tool_version: ") + QCoreApplication::applicationVersion());
     EXPECT_EQ(lines[1], QStringLiteral("# firmware_version: 1.23"));
     EXPECT_TRUE(lines[2].startsWith(QLatin1String("# port: 1 ("))) << lines[2].toStdString();
@@ -94,26 +86,15 @@ TEST_F(RecordingWindowTest, RecordsEveryPollWithTheDrivesValues)
     for (std::uint32_t reg = MonitorFirstRegister; reg <= MonitorLastRegister; ++reg) {
         const RegisterEntry& entry = host.Comm().RegisterImage[reg];
         if (HasOwnValue(entry.Access))
-            names << (*entry.Unit ? QStringLiteral("%1 %2").arg(entry.Name, entry.Unit) : QString::fromLatin1(entry.Name));
+            names << (*entry.Unit ? QStringLiteral("%1 %2").arg(entry.Name, entry.Unit)
+                                  : QString::fromLatin1(entry.Name));
     }
     ASSERT_EQ(names.size(), 40);
     EXPECT_EQ(header, QStringList{QStringLiteral("time_s")} + names);
 
-    const int status = static_cast<int>(header.indexOf(QStringLiteral("Drive Status")));
-    const int errors = static_cast<int>(header.indexOf(QStringLiteral("Encoder Errors")));
     const QStringList rows = lines.mid(6);
     ASSERT_EQ(rows.size(), recording->Rows());
-    double previous = -1.0;
-    for (const QString& row : rows) {
-        const QStringList fields = row.split(QLatin1Char(','));
-        ASSERT_EQ(fields.size(), 41) << row.toStdString();
-        const double time = fields[0].toDouble();
-        EXPECT_GT(time, previous) << row.toStdString();
-        previous = time;
-        EXPECT_EQ(fields[1], QStringLiteral("1.23"));
-        EXPECT_EQ(fields[status], QStringLiteral("Ready"));
-        EXPECT_EQ(fields[errors], QStringLiteral("77"));
-    }
+    ExpectRowsOfSimulatedDrive(header, rows);
 }
 
 TEST_F(RecordingWindowTest, RemovedFileStopsTheRecordingWithItsMessageWhileThePollGoesOn)
