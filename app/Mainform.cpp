@@ -352,7 +352,6 @@ void TMainForm::StartConnection(OwnedLink found, std::uint8_t port)
     comm->ShareRamOnlyChanges(ramOnlyChanges);
     if (found)
         comm->AdoptLink(std::move(found), port);
-    comm->ShareRamOnlyChanges(ramOnlyChanges);
     TThModComm* raw = comm.get();
     connect(
         raw, &QThread::finished, this, [this, raw] { ReleaseFinished(raw); }, Qt::QueuedConnection);
