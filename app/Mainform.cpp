@@ -18,6 +18,7 @@
 #include "monitor/Frmhalarms.h"
 #include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
+#include "monitor/Frmhrecording.h"
 #include "params/Frmhconfigload.h"
 #include "windowkit/EditColours.h"
 #include "windowkit/Pictures.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -96,6 +98,8 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(Product::Name));
+    // Files the tool writes name the version that wrote them.
+    QCoreApplication::setApplicationVersion(QStringLiteral(RIDAROVI_VERSION));
     setWindowIcon(QIcon(QString::fromLatin1(Pictures::AppIcon)));
 
     mdiArea = new TMdiBackground(this);
@@ -153,6 +157,8 @@ void TMainForm::CreateActions()
     actShowIOAssign = NewAction(this, "ShowIOAssign", QStringLiteral("ShowIOAssign"), Pictures::IoAssign);
     actShowAdvanced = NewAction(this, "ShowAdvanced", QStringLiteral("ShowAdvanced"), Pictures::Advanced);
     actShowCommParams = NewAction(this, "ShowCommParams", QStringLiteral("Show Communication Params"));
+    actShowRecording =
+        NewAction(this, "ShowRecording", QStringLiteral("Record Live Values..."), Pictures::RecordLiveValues);
     actHelpAbout1 = NewAction(this, "HelpAbout1", QStringLiteral("&About..."));
     actHelpContents1 = NewAction(this, "HelpContents1", QStringLiteral("&Contents"));
     actHelpContents1->setEnabled(false);
@@ -192,6 +198,7 @@ void TMainForm::CreateMenus()
     tools->addAction(actFastScope1);
     tools->addSeparator();
     tools->addAction(actShowAlarms);
+    tools->addAction(actShowRecording);
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
     configuration->setObjectName(QStringLiteral("Configuration1"));
@@ -240,6 +247,7 @@ void TMainForm::CreateToolBar()
     add(actShowIOAssign, "tbtIOAssign");
     add(actShowAdvanced, "tbtAdvanced");
     toolBar->addSeparator();
+    add(actShowRecording, "tbtRecording");
 }
 
 void TMainForm::CreateStatusBar()
@@ -265,6 +273,17 @@ void TMainForm::CreateStatusBar()
     attention.setColor(QPalette::Window, EditChangedColour);
     ramOnlyPanel->setPalette(attention);
     bar->addWidget(ramOnlyPanel);
+    recordingPanel = new QLabel(bar);
+    recordingPanel->setObjectName(QStringLiteral("StatusRecording"));
+    recordingPanel->setContentsMargins(6, 0, 6, 0);
+    recordingPanel->setAlignment(Qt::AlignCenter);
+    recordingPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    recordingPanel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    QFont bold = recordingPanel->font();
+    bold.setBold(true);
+    recordingPanel->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("REC 000:00:00")) + 12);
+    recordingPanel->hide();
+    bar->addWidget(recordingPanel);
     statusNotice = new QLabel(bar);
     statusNotice->setObjectName(QStringLiteral("StatusNotice"));
     bar->addWidget(statusNotice, 1);
@@ -348,6 +367,8 @@ void TMainForm::ReleaseFinished(TThModComm* thread)
 void TMainForm::OnConnectionChanged(bool connected)
 {
     const ConnectionChange change = DecideConnectionChange(state, connected);
+    if (!connected && !recording->MarkLinkLost())
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
     if (change.dropConnection && comm) {
         KeepUntilFinished(comm);
         comm.reset();
@@ -379,6 +400,9 @@ void TMainForm::OnMonitorGroupRead(TThModComm& polled)
             monitor->SetComm(thread);
         monitor->UpdateFromImage();
     }
+    // The message waits until the poll's hand-off is over: the poll goes on meanwhile.
+    if (!recording->TakePoll(polled))
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
     polled.PostGroupRead(GroupMonitor, GroupReadCallback::Bind<&TMainForm::OnMonitorGroupRead>(this));
 }
 
@@ -401,6 +425,8 @@ void TMainForm::Shutdown()
         return;
     shutDown = true;
     tmrConnMonitor->stop();
+    // The recording ends with the tool, its file closed whole, without a question.
+    recording->Stop();
     if (comm)
         StopConnection();
 }
@@ -524,6 +550,8 @@ void TMainForm::CreateToolWindowTable()
         {actShowIOAssign, [](IToolWindowHost& host) { return new TfrmIOAssign(host); }, true},
         {actShowAdvanced, [](IToolWindowHost& host) { return new TfrmAdvanced(host); }, true},
         {actShowCommParams, [](IToolWindowHost& host) { return new TfrmComm(host); }, false},
+        {actShowRecording,
+         [this](IToolWindowHost& host) { return new TfrmRecording(host, recording); }, false},
     };
 }
 
@@ -650,7 +678,8 @@ void TMainForm::tmrConnMonitorTimer()
 {
     const bool on = DriveActionsEnabled(state);
     for (QAction* action : {actLoadParms, actSaveParms, actCompareParms, actShowMonitor, actShowJog, actShowAlarms,
-                            actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave})
+                            actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave,
+                            actShowRecording})
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink);
@@ -661,6 +690,17 @@ void TMainForm::tmrConnMonitorTimer()
     statusPanels[0]->setText(QString::fromLatin1(indicator.text));
     blink = !blink;
     UpdateRamOnlyPanel();
+    UpdateRecordingPanel();
+}
+
+void TMainForm::UpdateRecordingPanel()
+{
+    // Rows reach the disk while no poll comes too (a link being lost).
+    if (!recording->FlushIfDue())
+        QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
+    recordingPanel->setVisible(recording->IsRecording());
+    if (recording->IsRecording())
+        recordingPanel->setText(QStringLiteral("REC ") + RecordingElapsedText(recording->ElapsedMs()));
 }
 
 void TMainForm::UpdateRamOnlyPanel()

@@ -8,6 +8,7 @@
 #include "app/HelpWindow.h"
 #include "comm/Thmodcomm.h"
 #include "monitor/Frmhparameters.h"
+#include "params/LiveRecording.h"
 #include "windowkit/ToolWindow.h"
 #include "windowkit/ToolWindowHost.h"
 
@@ -71,6 +72,7 @@ public:
     THelpWindow* HelpWindow() const { return helpWindow; }
     TfrmCfgLoad* UploadWindow() const { return uploadWindow; }
     QMdiArea* MdiArea() const { return mdiArea; }
+    TLiveRecording& Recording() const { return *recording; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +98,7 @@ private:
     QString FocusedWindowName() const;
     void tmrConnMonitorTimer();
     void UpdateRamOnlyPanel();
+    void UpdateRecordingPanel();
     bool MayCloseWithRamOnlyChanges();
     void UpdateWindowMenu();
 
@@ -127,6 +130,9 @@ private:
     // The latest connection's writes not stored in EEPROM; kept after the
     // connection ends (the drive still holds them), cleared by a new one.
     RamOnlySnapshot ramOnly;
+    // The live values recording, fed by every Monitor poll; it outlives any
+    // connection and its window.
+    std::shared_ptr<TLiveRecording> recording = std::make_shared<TLiveRecording>();
 
     // One row per kind of tool window, each open at most once, in the order
     // in which a lost connection closes them.
@@ -149,6 +155,7 @@ private:
     QMenu* windowMenu = nullptr;
     QLabel* statusPanels[2] = {nullptr, nullptr};
     QLabel* ramOnlyPanel = nullptr;  // configuration writes not yet stored in the drive's EEPROM
+    QLabel* recordingPanel = nullptr;  // "REC 00:12:34" while recording
     QLabel* statusNotice = nullptr;  // a note at start, such as a settings file that could not be read
     QLabel* imgConnected = nullptr;
     QLabel* imgConnError = nullptr;
@@ -166,6 +173,7 @@ private:
     QAction* actShowIOAssign = nullptr;
     QAction* actShowAdvanced = nullptr;
     QAction* actShowCommParams = nullptr;
+    QAction* actShowRecording = nullptr;
     QAction* actHelpAbout1 = nullptr;
     QAction* actHelpContents1 = nullptr;
     QAction* actFastScope = nullptr;  // toolbar placeholder, always disabled

@@ -226,44 +226,71 @@ bool TRegisterImage::GetValue(std::uint32_t reg, double& value) const
     }
 }
 
-bool TRegisterImage::ValueText(std::int32_t reg, QString& text) const
+namespace {
+
+// Registers whose value reads as a code or pattern rather than a quantity;
+// they carry no unit.
+bool IsCodedRegister(std::int32_t reg)
+{
+    switch (reg) {
+    case RegFirmwareVersion:
+    case RegDriveStatus:
+    case RegAlarmFlags:
+    case RegDigitalInputs:
+    case RegDigitalOutputs:
+    case RegHallSensorsState:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsKnownType(std::int32_t type)
+{
+    return type == TypeUnsigned || type == TypeSigned || type == TypeReal;
+}
+
+}  // namespace
+
+QString TRegisterImage::DisplayValue(std::int32_t reg) const
 {
     const RegisterEntry& e = RegisterImage[Index(static_cast<std::uint32_t>(reg))];
     switch (reg) {
     case RegFirmwareVersion:
-        text = QString::asprintf("%u.%u%u", e.UValue >> 8, (e.UValue >> 4) & 0xFu, e.UValue & 0xFu);
-        return true;
-    case RegDriveStatus:
+        return QString::asprintf("%u.%u%u", e.UValue >> 8, (e.UValue >> 4) & 0xFu, e.UValue & 0xFu);
+    case RegDriveStatus: {
+        QString text;
         StatusText(static_cast<std::int32_t>(e.UValue), text);
-        return true;
+        return text;
+    }
     case RegAlarmFlags:
-        text = QString::asprintf("0x%04X", e.UValue);
-        return true;
+        return QString::asprintf("0x%04X", e.UValue);
     case RegDigitalInputs:
     case RegDigitalOutputs:
-        text = BitPattern(e.UValue);
-        return true;
+        return BitPattern(e.UValue);
     case RegHallSensorsState:
-        text = HallText(e.UValue);
-        return true;
+        return HallText(e.UValue);
     default:
         break;
     }
-    const QString unit = QString::fromLatin1(e.Unit);
     switch (e.Type) {
     case TypeUnsigned:
-        text = QStringLiteral("%1 %2").arg(e.UValue).arg(unit);
-        break;
+        return QString::number(e.UValue);
     case TypeSigned:
-        text = QStringLiteral("%1 %2").arg(e.IValue).arg(unit);
-        break;
+        return QString::number(e.IValue);
     case TypeReal:
-        text = QString::asprintf("%.2f ", e.RValue) + unit;
-        break;
+        return QString::asprintf("%.2f", e.RValue);
     default:
-        text = QStringLiteral("-dt?-");
-        break;
+        return QStringLiteral("-dt?-");
     }
+}
+
+bool TRegisterImage::ValueText(std::int32_t reg, QString& text) const
+{
+    text = DisplayValue(reg);
+    const RegisterEntry& e = RegisterImage[Index(static_cast<std::uint32_t>(reg))];
+    if (!IsCodedRegister(reg) && IsKnownType(e.Type))
+        text += QLatin1Char(' ') + QString::fromLatin1(e.Unit);
     return true;
 }
 
@@ -283,4 +310,20 @@ QString RegisterValueFileText(const RegisterEntry& entry, QChar decimalSeparator
     default:
         return QStringLiteral("--UNKNOWN_DT--");
     }
+}
+
+bool HasOwnValue(std::int32_t access)
+{
+    return access == AccessReadOnly || access == AccessReadWrite;
+}
+
+std::vector<std::uint32_t> MonitorValueRegisters()
+{
+    std::vector<std::uint32_t> registers;
+    for (std::uint32_t reg = MonitorFirstRegister; reg <= MonitorLastRegister; ++reg) {
+        const RegisterDescriptor* descriptor = RegisterMap::Find(reg);
+        if (descriptor != nullptr && HasOwnValue(descriptor->Access))
+            registers.push_back(reg);
+    }
+    return registers;
 }

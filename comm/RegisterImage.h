@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct RegisterEntry {
     const char* Name = "";  // shared with the register map
@@ -58,12 +59,23 @@ public:
 
     // Display text of the register's current value in RegisterImage, unit included.
     bool ValueText(std::int32_t reg, QString& text) const;
+    // The same text without the unit: a number with '.' as decimal point in
+    // every locale, or the code text of a status, flag or pattern register.
+    QString DisplayValue(std::int32_t reg) const;
 
     std::unique_ptr<std::uint16_t[]> RawRegisters;
     std::unique_ptr<std::uint16_t[]> RawWriteRegisters;
     std::unique_ptr<RegisterEntry[]> RegisterImage;
     std::unique_ptr<RegisterEntry[]> WriteBuffer;
 };
+
+// The Monitor group's registers that carry a value of their own (the upper
+// words of 32-bit registers do not), in register order: the parameter
+// monitor's rows and the columns of a recording of live values.
+constexpr std::uint32_t MonitorFirstRegister = 1000;
+constexpr std::uint32_t MonitorLastRegister = 1045;
+bool HasOwnValue(std::int32_t access);
+std::vector<std::uint32_t> MonitorValueRegisters();
 
 // The value of a register as a parameter file writes it: decimal integers, and
 // reals in general form with at most 15 significant digits and the given

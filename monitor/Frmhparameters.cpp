@@ -3,6 +3,8 @@
 #include "comm/Thmodcomm.h"
 #include "core/DecimalText.h"
 #include "core/UserPrompts.h"
+#include "monitor/Frmhrecording.h"
+#include "params/LiveRecording.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/ListGroups.h"
@@ -11,6 +13,13 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QShortcut>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -71,6 +80,9 @@ TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
     FillList();
     for (std::vector<double>& trace : traces)
         trace.assign(ChartPoints, 0.0);
+    pointTimesMs.assign(ChartPoints, -1);
+    pointTexts.assign(ChartPoints, QString());
+    chartClock.start();
     for (int i = 0; i < SeriesCount; ++i)
         ShowTrace(i);
     series[1]->setVisible(false);
@@ -140,6 +152,7 @@ void TfrmParams::CreateControls()
     chartView = new QChartView(chMonitor);
     chartView->setObjectName(QStringLiteral("chMonitor"));
     chartView->setRenderHint(QPainter::Antialiasing, false);
+    CreateChartMenu();
 
     // Scope control
     auto* scopeBox = new QGroupBox(QStringLiteral("Scope control"));
@@ -331,8 +344,7 @@ void TfrmParams::UpdateList()
     std::size_t row = 0;
     QString text;
     for (std::uint32_t reg = FirstRegister; reg <= LastSearchedRegister && row < rowItems.size(); ++reg) {
-        const std::int32_t access = image.RegisterImage[reg].Access;
-        if (access != AccessReadOnly && access != AccessReadWrite)
+        if (!HasOwnValue(image.RegisterImage[reg].Access))
             continue;
         image.ValueText(static_cast<std::int32_t>(reg), text);
         QTreeWidgetItem* item = rowItems[row++];
@@ -380,6 +392,11 @@ void TfrmParams::UpdateChart()
         return;
     }
     series[0]->setVisible(true);
+    std::move(pointTimesMs.begin() + 1, pointTimesMs.end(), pointTimesMs.begin());
+    pointTimesMs.back() = chartClock.elapsed();
+    std::move(pointTexts.begin() + 1, pointTexts.end(), pointTexts.begin());
+    pointTexts.back() = image.DisplayValue(reg);
+    sampledRegister = reg;
     const QString title = QString::fromLatin1(entry.Name);
     if (chMonitor->title() != title)
         chMonitor->setTitle(title);
@@ -420,6 +437,9 @@ void TfrmParams::ShowTrace(int index)
 
 void TfrmParams::ClearTraces()
 {
+    std::fill(pointTimesMs.begin(), pointTimesMs.end(), -1);
+    std::fill(pointTexts.begin(), pointTexts.end(), QString());
+    sampledRegister = -1;
     for (int i = 0; i < SeriesCount; ++i) {
         std::fill(traces[static_cast<std::size_t>(i)].begin(), traces[static_cast<std::size_t>(i)].end(), 0.0);
         ShowTrace(i);
@@ -514,4 +534,101 @@ void TfrmParams::edExit(QLineEdit* edit)
         edRelPosScaleKeyPress();
     else
         edScaleKeyPress(edit);
+}
+
+// ---- Chart export -----------------------------------------------------------------
+
+void TfrmParams::CreateChartMenu()
+{
+    chartMenu = new QMenu(this);
+    chartMenu->setObjectName(QStringLiteral("pmChart"));
+    const auto add = [this](const char* name, const QString& caption, void (TfrmParams::*handler)()) {
+        QAction* action = chartMenu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("SaveChartPicture", QStringLiteral("Save Picture..."), &TfrmParams::SaveChartPicture);
+    add("SaveChartData", QStringLiteral("Save Data..."), &TfrmParams::SaveChartData);
+    add("CopyChartData", QStringLiteral("Copy Data"), &TfrmParams::CopyChartData);
+
+    // The mouse's right button asks through the view; the keyboard's two ways
+    // (the context-menu key, Shift+F10) are shortcuts of the focused chart,
+    // the same on every platform.
+    chartView->setFocusPolicy(Qt::StrongFocus);
+    chartView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chartView, &QWidget::customContextMenuRequested, this, &TfrmParams::ShowChartMenu);
+    auto* keyboard = new QShortcut(chartView);
+    keyboard->setKeys({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    keyboard->setContext(Qt::WidgetShortcut);
+    connect(keyboard, &QShortcut::activated, this, [this] { ShowChartMenu(chartView->rect().center()); });
+}
+
+void TfrmParams::ShowChartMenu(const QPoint& position)
+{
+    const bool sampled = sampledRegister >= 0;
+    for (QAction* action : chartMenu->actions()) {
+        if (action->objectName() != QLatin1String("SaveChartPicture"))
+            action->setEnabled(sampled);
+    }
+    chartMenu->popup(chartView->mapToGlobal(position));
+}
+
+QByteArray TfrmParams::ChartData() const
+{
+    if (sampledRegister < 0)
+        return {};
+    const auto oldest = std::find_if(pointTimesMs.begin(), pointTimesMs.end(), [](qint64 t) { return t >= 0; });
+    if (oldest == pointTimesMs.end())
+        return {};
+    // Times count from the oldest point on the chart, as a recording's from its start.
+    RecordingMetadata metadata = LiveValuesMetadata(Comm().get(), RefreshIntervalMs(cbOscRate->currentIndex()));
+    metadata.startTime = metadata.startTime.addMSecs(*oldest - chartClock.elapsed());
+    metadata.firmwareVersion = Image().DisplayValue(RegFirmwareVersion);
+    std::vector<TimedText> points;
+    for (std::size_t i = static_cast<std::size_t>(oldest - pointTimesMs.begin()); i < pointTimesMs.size(); ++i)
+        points.push_back({pointTimesMs[i] - *oldest, pointTexts[i]});
+    return FormatTimedValues(metadata, RecordingColumnName(static_cast<std::uint32_t>(sampledRegister)), points);
+}
+
+QString TfrmParams::AskChartFileName(const QString& suffix, const QString& filter)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save Chart");
+    request.defaultName = QDir::current().filePath(
+        QStringLiteral("ridarovi-chart-%1.%2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
+    request.defaultSuffix = suffix;
+    request.filter = filter;
+    request.acceptLabel = QStringLiteral("Save");
+    request.confirmOverwrite = true;
+    return AskSaveFileName(request);
+}
+
+void TfrmParams::SaveChartPicture()
+{
+    const QString path = AskChartFileName(QStringLiteral("png"), QStringLiteral("PNG pictures (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!chartView->grab().save(path, "PNG"))
+        ShowErrorMessage(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void TfrmParams::SaveChartData()
+{
+    const QByteArray data = ChartData();
+    if (data.isEmpty())
+        return;
+    const QString path = AskChartFileName(QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+        ShowErrorMessage(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void TfrmParams::CopyChartData()
+{
+    const QByteArray data = ChartData();
+    if (!data.isEmpty())
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(data));
 }

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -52,6 +53,10 @@ public:
     QChart* Chart() const { return chMonitor; }
     QLineSeries* Series(int index) const { return series[static_cast<std::size_t>(index)]; }
     QValueAxis* ValueAxis() const { return axisY; }
+    // The chart's context menu: "Save Picture...", "Save Data...", "Copy Data".
+    QMenu* ChartMenu() const { return chartMenu; }
+    // The sampled points on the chart as a file of live values (empty: none).
+    QByteArray ChartData() const;
 
 private:
     void CreateControls();
@@ -78,6 +83,12 @@ private:
     void ShowTrace(int index);
     void ClearTraces();
     const TRegisterImage& Image() const;
+    void CreateChartMenu();
+    void ShowChartMenu(const QPoint& position);
+    void SaveChartPicture();
+    void SaveChartData();
+    void CopyChartData();
+    QString AskChartFileName(const QString& suffix, const QString& filter);
 
     const int windowNumber;
     double stepsPerUnit = 0.0;
@@ -91,6 +102,12 @@ private:
     std::vector<QTreeWidgetItem*> rowItems;  // in register order, as rows are counted
     int selectedRow = -1;
     std::array<std::vector<double>, SeriesCount> traces;  // y values, oldest first
+    // Beside the traces, for the export: each point's time on chartClock
+    // (-1 for a point never sampled) and its value as the list shows it.
+    std::vector<qint64> pointTimesMs;
+    std::vector<QString> pointTexts;
+    int sampledRegister = -1;
+    QElapsedTimer chartClock;
     // The widgets are brought up to date just after the poll's hand-off.
     QTimer* deferredRefresh = nullptr;
     static constexpr int ChartPaintIntervalMs = 40;
@@ -101,6 +118,7 @@ private:
 
     QTreeWidget* lvMonitor = nullptr;
     QChartView* chartView = nullptr;
+    QMenu* chartMenu = nullptr;
     QChart* chMonitor = nullptr;
     std::array<QLineSeries*, SeriesCount> series{};
     QValueAxis* axisX = nullptr;

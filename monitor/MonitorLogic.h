@@ -3,6 +3,8 @@
 // edits and the refresh rates.
 #pragma once
 
+#include "comm/RegisterImage.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,12 +12,10 @@
 #include <optional>
 #include <vector>
 
-class TRegisterImage;
-
 namespace MonitorLogic {
 
-constexpr std::uint32_t FirstRegister = 1000;  // the Monitor group
-constexpr std::uint32_t LastListedRegister = 1045;
+constexpr std::uint32_t FirstRegister = MonitorFirstRegister;
+constexpr std::uint32_t LastListedRegister = MonitorLastRegister;
 constexpr std::uint32_t LastSearchedRegister = 1046;  // FindRowRegister looks one further
 constexpr int ChartPoints = 200;
 constexpr int ListIntervalMs = 100;

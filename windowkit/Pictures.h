@@ -14,6 +14,7 @@ inline constexpr const char* PidTuning = ":/pictures/pidtuning.png";
 inline constexpr const char* MotorParams = ":/pictures/motorparams.png";
 inline constexpr const char* IoAssign = ":/pictures/ioassign.png";
 inline constexpr const char* Advanced = ":/pictures/advanced.png";
+inline constexpr const char* RecordLiveValues = ":/pictures/record.png";
 inline constexpr const char* Connected = ":/pictures/connected.png";
 inline constexpr const char* ConnError = ":/pictures/connerror.png";
 inline constexpr const char* Background = ":/pictures/background.png";

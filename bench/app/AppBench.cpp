@@ -7,11 +7,17 @@
 // plotting: without and then with the advanced window open on its OpenGL
 // page, and what one frame of that page costs the GUI thread. It draws with
 // OpenGL, so it needs an X display (run it under xvfb-run).
+//
+// "--recorder" measures the poll twice with all three monitors plotting:
+// without and then with a recording of every poll to a file, what the
+// recording adds to the GUI thread per poll, and the file's growth per hour.
 #include "app/Mainform.h"
 #include "bench/BenchSupport.h"
 #include "bench/WireTime.h"
 #include "gl/OpenGLTarnPanel.h"
 #include "monitor/Frmhparameters.h"
+#include "monitor/Frmhrecording.h"
+#include "params/LiveRecording.h"
 #include "sim/DriveSimulator.h"
 
 #include <QAction>
@@ -149,6 +155,47 @@ void PrintPoll(const char* title, const PollFigures& f)
                 f.rate, 100.0 * f.rate / Wire::MonitorPollsPerSecond, Wire::MonitorPollsPerSecond);
 }
 
+// The poll while every poll is recorded, against `without`; then the
+// recording's own cost per row, timed call by call on the live image.
+bool MeasureRecorder(TimedApplication& app, const sim::DriveSimulator& drive, TMainForm& form,
+                     const PollFigures& without)
+{
+    QTemporaryDir dir;
+    TLiveRecording& recording = form.Recording();
+    if (!dir.isValid() || !recording.Start(dir.filePath(QStringLiteral("bench.csv")),
+                                           LiveValuesMetadata(form.CurrentComm().get(), 0))) {
+        std::fprintf(stderr, "recording did not start\n");
+        return false;
+    }
+    const PollFigures with = MeasurePoll(app, drive);
+    const double seconds = static_cast<double>(recording.ElapsedMs()) / 1000.0;
+    const double bytes = static_cast<double>(recording.Bytes());
+    const double rows = static_cast<double>(recording.Rows());
+    recording.Stop();
+    PrintPoll("Recording every poll:", with);
+
+    const std::shared_ptr<TThModComm> comm = form.CurrentComm();
+    TLiveRecording probe;
+    std::vector<double> rowUs;
+    if (comm && probe.Start(dir.filePath(QStringLiteral("probe.csv")), LiveValuesMetadata(comm.get(), 0))) {
+        for (int i = 0; i < 5000; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            probe.TakePoll(*comm);
+            rowUs.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::printf("  poll rate with / without:      %.1f %% (goal >= 98 %%)\n", 100.0 * with.rate / without.rate);
+    std::printf("  hand-off median with - without: %.1f us\n",
+                Percentile(with.handOffsUs, 0.5) - Percentile(without.handOffsUs, 0.5));
+    std::printf("  recording's own time per poll: median %.1f us, 99th percentile %.1f us over %zu rows"
+                " (goal: median <= 20 us)\n",
+                Percentile(rowUs, 0.5), Percentile(rowUs, 0.99), rowUs.size());
+    std::printf("  file:                          %.0f rows, %.0f bytes a row, %.1f MB per hour\n", rows,
+                rows > 0 ? bytes / rows : 0.0, seconds > 0 ? bytes / seconds * 3600.0 / 1e6 : 0.0);
+    return true;
+}
+
 bool WaitOnline(TMainForm& form, int timeoutMs)
 {
     QEventLoop loop;
@@ -170,10 +217,12 @@ int main(int argc, char** argv)
     // "--monitors N" opens N monitors instead of three (0 gives the bare poll).
     int monitors = 3;
     bool advanced = false;
+    bool recorder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--monitors" && i + 1 < argc)
             monitors = std::clamp(std::atoi(argv[i + 1]), 0, 3);
         advanced = advanced || std::string(argv[i]) == "--advanced";
+        recorder = recorder || std::string(argv[i]) == "--recorder";
     }
     if (advanced && qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "--advanced draws with OpenGL: run it with an X display (xvfb-run)\n");
@@ -221,8 +270,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "monitors not opened\n");
         return 1;
     }
-    // The first monitor plots; with --advanced all of them do.
-    for (int i = 0; i < (advanced ? monitors : std::min(monitors, 1)); ++i) {
+    // The first monitor plots; with --advanced or --recorder all of them do.
+    for (int i = 0; i < (advanced || recorder ? monitors : std::min(monitors, 1)); ++i) {
         TfrmParams* plotting = form.Monitor(i);
         auto* list = plotting->findChild<QTreeWidget*>(QStringLiteral("lvMonitor"));
         for (int row = 0; row < plotting->RowCount(); ++row) {
@@ -233,8 +282,10 @@ int main(int argc, char** argv)
 
     const PollFigures without = MeasurePoll(app, drive);
     std::printf("Monitor poll, %d monitors open, %s plotting at \"Max\", wire timing 115200 8E1\n", monitors,
-                advanced ? "all" : "the first");
-    PrintPoll(advanced ? "Without the advanced window:" : nullptr, without);
+                advanced || recorder ? "all" : "the first");
+    PrintPoll(advanced ? "Without the advanced window:" : recorder ? "Without recording:" : nullptr, without);
+    if (recorder && !MeasureRecorder(app, drive, form, without))
+        return 1;
     if (advanced) {
         QAction* showAdvanced = form.findChild<QAction*>(QStringLiteral("ShowAdvanced"));
         showAdvanced->trigger();

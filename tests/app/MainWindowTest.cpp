@@ -371,9 +371,9 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
         buttons << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
     EXPECT_EQ(buttons, QStringList({"Connect", "LoadParms", "SaveParms", "EEpromSave", "|", "ShowMonitor", "FastScope",
                                     "ShowJog", "|", "ShowAlarms", "|", "ShowPIDTuning", "ShowMotorParams",
-                                    "ShowIOAssign", "ShowAdvanced", "|"}));
+                                    "ShowIOAssign", "ShowAdvanced", "|", "ShowRecording"}));
     for (const char* name : {"tbtEEPSave", "tbtMonitor", "tbtFastScope", "tbtJog", "tbtAlarms", "tbtPIDTuning",
-                             "tbtMotorParams", "tbtIOAssign", "tbtAdvanced"}) {
+                             "tbtMotorParams", "tbtIOAssign", "tbtAdvanced", "tbtRecording"}) {
         auto* button = toolBar->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->size(), QSize(40, 25)) << name;
@@ -390,7 +390,7 @@ TEST_F(MainWindowNoDriveTest, ToolbarAndMenusInTheirOrder)
     }
     EXPECT_EQ(menus, QStringList({
                          "File: Load Parameters,Save Parameters,Compare Parameters with Drive...,|,&Quit",
-                         "Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms",
+                         "Tools: Parameter Monitor,Jog / IO Control,FastScope,|,Show Alarms,Record Live Values...",
                          "Configuration: Communication,Motor Parameters,PID Tuning,IO Signals",
                          "&Window: &Cascade,Tile &Horizontally,Tile &Vertically,&Minimize All,&Arrange All",
                          "Help: &About...,&Help",

@@ -10,7 +10,13 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -18,6 +24,7 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -352,6 +359,96 @@ TEST_F(MonitorWindowTest, ScreenshotOfAMovingValue)
     // The list refreshes every 100 ms; without wire timing the chart fills sooner.
     ASSERT_TRUE(WaitUntil([&] { return monitor.RowItem(0)->text(2) != QStringLiteral("-na-"); }, 5000));
     SaveScreenshot(monitor, QStringLiteral("parameter-monitor-plotting.png"));
+}
+
+TEST_F(MonitorWindowTest, ChartMenuSavesThePictureAndTheChartsPoints)
+{
+    drive->SetServoOn(true);
+    TfrmParams& monitor = OnlineMonitor();
+    auto* view = monitor.findChild<QWidget*>(QStringLiteral("chMonitor"));
+    QMenu* menu = monitor.ChartMenu();
+    ASSERT_NE(menu, nullptr);
+
+    // Nothing plotted yet: only the picture can be saved.
+    QApplication::setActiveWindow(&monitor);
+    view->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }, 2000));
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000)) << "Shift+F10";
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("SaveChartPicture"))->isEnabled());
+    EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("SaveChartData"))->isEnabled());
+    menu->hide();
+
+    SelectRow(monitor, QStringLiteral("Encoder Velocity"));
+    // 200 polls after the selection every point on the chart is a sample.
+    const int start = host.Polls();
+    ASSERT_TRUE(WaitUntil([&] { return host.Polls() >= start + 210; }, 20000));
+    host.Disconnect();
+
+    QApplication::setActiveWindow(&monitor);
+    view->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }, 2000));
+    QTest::keyClick(view, Qt::Key_Menu);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000)) << "context-menu key";
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("SaveChartData"))->isEnabled());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Save Picture...", "Save Data...", "Copy Data"}));
+    SaveScreenshotWithPopup(monitor, *menu, QStringLiteral("parameter-monitor-chart-menu.png"));
+    menu->hide();
+
+    const QString picture = QDir::current().filePath(QStringLiteral("chart.png"));
+    prompts.QueueFileAnswer(picture);
+    menu->findChild<QAction*>(QStringLiteral("SaveChartPicture"))->trigger();
+    const QImage saved(picture);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), view->grab().size());
+    EXPECT_EQ(prompts.Dialogs().constLast().defaultSuffix, QStringLiteral("png"));
+
+    const QString data = QDir::current().filePath(QStringLiteral("chart.csv"));
+    prompts.QueueFileAnswer(data);
+    menu->findChild<QAction*>(QStringLiteral("SaveChartData"))->trigger();
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.takeLast(), QString());
+    QStringList rows;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1Char('#')))
+            rows << line;
+    }
+    ASSERT_EQ(rows.size(), 201);
+    EXPECT_EQ(rows[0], QStringLiteral("time_s,Encoder Velocity [rpm]"));
+    double previous = -1.0;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList fields = rows[i].split(QLatin1Char(','));
+        ASSERT_EQ(fields.size(), 2) << rows[i].toStdString();
+        bool timeOk = false;
+        bool valueOk = false;
+        const double time = fields[0].toDouble(&timeOk);
+        fields[1].toDouble(&valueOk);
+        EXPECT_TRUE(timeOk && valueOk) << rows[i].toStdString();
+        // Without wire timing two polls may share a millisecond.
+        EXPECT_GE(time, previous);
+        previous = time;
+    }
+    EXPECT_EQ(rows[1].section(QLatin1Char(','), 0, 0), QStringLiteral("0.000"));
+    // The chart shows the newest point once its picture has caught up; the
+    // file has it as the list shows it, to two decimals.
+    const double newest = rows[200].section(QLatin1Char(','), 1).toDouble();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(LastPoint(monitor, 0) - newest) <= 0.005; }, 2000)) << newest;
+
+    // The clipboard gets the same points.
+    menu->findChild<QAction*>(QStringLiteral("CopyChartData"))->trigger();
+    QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    copied.removeLast();
+    const auto withoutStart = [](QStringList all) {
+        all.removeIf([](const QString& line) { return line.startsWith(QLatin1String("# start_time")); });
+        return all;
+    };
+    EXPECT_EQ(withoutStart(copied), withoutStart(lines));
 }
 
 }  // namespace
