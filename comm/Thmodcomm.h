@@ -3,6 +3,7 @@
 // the EEPROM command and the link counters, all serialised by one mutex.
 #pragma once
 
+#include "comm/FastSampling.h"
 #include "comm/LinkGate.h"
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TThModComm;
 
@@ -48,6 +50,7 @@ public:
     static constexpr int ReadBackAttempts = 2;  // of a write whose answers were all lost
     static constexpr int RetryPauseMs = 50;
     static constexpr int ScanSettleMs = 25;
+    static constexpr int IdleLookMs = 50;  // a sampling started while the queue is empty waits this at most
 
     TThModComm(IConnectionOwner* owner, std::int32_t baudRate);
     // A thread still running is stopped and waited for first; its owner is
@@ -103,6 +106,14 @@ public:
     // successful WriteRegister records one, a successful SaveToEeprom clears them.
     RamOnlySnapshot RamOnlyChanges() const { return ramOnly.Snapshot(); }
 
+    // Samples the stream's runs back to back until stopped or until the
+    // connection ends (the stream then ends as LinkEnded). The queued reads
+    // go through once every TQueuedReadCadence::Period meanwhile, and
+    // synchronous transfers still go first. A sampling in progress ends as
+    // Stopped. False, with the stream ended, when the thread is not serving.
+    bool StartSampling(const std::shared_ptr<TFastSampleStream>& stream);
+    void StopSampling();  // the stream ends as Stopped
+
     // Queued requests; false when the queue is full.
     bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
     bool PostStop();
@@ -156,6 +167,11 @@ protected:
 
 private:
     bool ScanPorts();
+    void ServeMessage(const QueueMessage& message);
+    std::shared_ptr<TFastSampleStream> ActiveSampling();
+    void ServeWhileSampling(TFastSampleStream& stream);
+    void ReadSampleRuns(TFastSampleStream& stream);  // each run once
+    void EndSampling(SamplingEnd why);
     void ServeGroupRead();                    // the current message's group, with retries
     bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
     void CloseLink();
@@ -190,4 +206,7 @@ private:
     std::atomic<bool> CloseWanted{false};    // the thread has ended: the link goes with the next release
     MsgQueue queue;
     QueueMessage currentMessage;
+    std::mutex samplingMutex;  // guards `sampling`, set by the GUI thread
+    std::shared_ptr<TFastSampleStream> sampling;
+    TQueuedReadCadence queuedReads;  // the thread's own
 };
