@@ -88,7 +88,6 @@ private:
     void SaveChartPicture();
     void SaveChartData();
     void CopyChartData();
-    QString AskChartFileName(const QString& suffix, const QString& filter);
 
     const int windowNumber;
     double stepsPerUnit = 0.0;
