@@ -99,8 +99,8 @@ void TScopePlot::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x(triggerAtMs), area.top()), QPointF(x(triggerAtMs), area.bottom()));
     }
 
-    // Traces, broken at every gap.
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Traces, broken at every gap; without antialiasing, which would cost
+    // more than all the rest of a batch.
     painter.setClipRect(area);
     for (std::size_t c = 0; c < traces.size() && c < MaxSampledRegisters; ++c) {
         QPainterPath path;
@@ -123,7 +123,6 @@ void TScopePlot::paintEvent(QPaintEvent*)
     painter.setClipping(false);
 
     // Legend along the top.
-    painter.setRenderHint(QPainter::Antialiasing, false);
     qreal left = area.left();
     for (int c = 0; c < names.size() && c < static_cast<int>(MaxSampledRegisters); ++c) {
         painter.fillRect(QRectF(left, Margin + 5, 14, 4), TraceColours[c]);
