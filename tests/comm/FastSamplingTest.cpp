@@ -1,7 +1,7 @@
 // Fast sampling on the communication thread: which requests read the chosen
 // registers, samples that come at the wire's pace with the Monitor poll
-// still going through every 100 ms, a lost answer kept as a gap, and a lost
-// link that ends the sampling.
+// still going through every 100 ms, a write that goes before the next
+// sample, a lost answer kept as a gap, and a lost link that ends the sampling.
 #include "comm/FastSampling.h"
 #include "tests/comm/CommThreadTest.h"
 
@@ -133,6 +133,32 @@ TEST_F(FastSamplingTest, SamplesAtTheWiresPaceWhileTheMonitorPollGoesThroughEver
     ASSERT_GE(pollGapsMs.size(), 3u);
     EXPECT_GE(Median(pollGapsMs), 50.0);
     EXPECT_LE(Median(pollGapsMs), 250.0);
+}
+
+TEST_F(FastSamplingTest, AWriteGoesBeforeTheNextSample)
+{
+    constexpr std::uint16_t WrittenRegister = 2102;
+    StartSampling();
+    ASSERT_TRUE(WaitForSamples(20));
+    for (std::uint16_t value : {7, 8, 9}) {
+        const Clock::time_point asked = Clock::now();
+        comm->WriteBuffer[WrittenRegister].UValue = value;
+        ASSERT_TRUE(comm->WriteRegister(WrittenRegister));
+        // Between the request and the write: the sample on the wire then, at most.
+        const std::vector<sim::RequestRecord> requests = Drive().Requests();
+        int samplesBefore = 0;
+        bool written = false;
+        for (const sim::RequestRecord& r : requests) {
+            if (r.when < asked || written)
+                continue;
+            written = r.function == 6 && r.reg == WrittenRegister;
+            samplesBefore += r.function == 3 && r.reg == SampledRegister ? 1 : 0;
+        }
+        EXPECT_TRUE(written) << value;
+        EXPECT_LE(samplesBefore, 1) << value;
+        EXPECT_EQ(Drive().Register(WrittenRegister), value);
+    }
+    StopAndDrain();
 }
 
 TEST_F(FastSamplingTest, ALostAnswerIsAGapAndSamplingGoesOn)
