@@ -27,7 +27,7 @@ class TfrmFastScope : public TToolWindow {
     Q_OBJECT
 public:
     // Samples reach the window in batches this often.
-    static constexpr int DrainIntervalMs = 40;
+    static constexpr int DrainIntervalMs = 50;
     static constexpr int DefaultWindowMs = 500;
     static constexpr std::size_t MaxCostsKept = 100000;
 
