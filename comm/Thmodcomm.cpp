@@ -127,6 +127,14 @@ std::shared_ptr<TFastSampleStream> TThModComm::ActiveSampling()
 
 void TThModComm::ServeWhileSampling(TFastSampleStream& stream)
 {
+    if (linkGate.BackToBackBatchOpen()) {
+        // An upload has the link: the samples wait, and the Monitor read
+        // takes the turns the upload gives it, as without a sampling.
+        QueueMessage message;
+        if (queue.TryGet(message, IdleLookMs))
+            ServeMessage(message);
+        return;
+    }
     const auto now = TQueuedReadCadence::Clock::now();
     const int waiting = queue.Count();
     if (waiting == 0 || (!queuedReads.Due(now) && !StopRequested.load())) {

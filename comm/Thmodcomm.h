@@ -109,7 +109,8 @@ public:
     // Samples the stream's runs back to back until stopped or until the
     // connection ends (the stream then ends as LinkEnded). The queued reads
     // go through once every TQueuedReadCadence::Period meanwhile, and
-    // synchronous transfers still go first. A sampling in progress ends as
+    // synchronous transfers still go first; while a back-to-back transfer
+    // batch (an upload) is open, the samples wait. A sampling in progress ends as
     // Stopped. False, with the stream ended, when the thread is not serving.
     bool StartSampling(const std::shared_ptr<TFastSampleStream>& stream);
     void StopSampling();  // the stream ends as Stopped

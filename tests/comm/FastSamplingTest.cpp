@@ -1,13 +1,17 @@
 // Fast sampling on the communication thread: which requests read the chosen
 // registers, samples that come at the wire's pace with the Monitor poll
 // still going through every 100 ms, a write that goes before the next
-// sample, a lost answer kept as a gap, and a lost link that ends the sampling.
+// sample, an upload that pauses the samples, a lost answer kept as a gap,
+// and a lost link that ends the sampling.
+#include "comm/BatchSlices.h"
 #include "comm/FastSampling.h"
 #include "tests/comm/CommThreadTest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +162,51 @@ TEST_F(FastSamplingTest, AWriteGoesBeforeTheNextSample)
         EXPECT_LE(samplesBefore, 1) << value;
         EXPECT_EQ(Drive().Register(WrittenRegister), value);
     }
+    StopAndDrain();
+}
+
+// An upload's writes follow one another in a batch that lets the Monitor
+// read through every 250 ms; the samples wait until it ends.
+TEST_F(FastSamplingTest, AnUploadsBatchPausesTheSamplesAndKeepsItsMonitorReads)
+{
+    constexpr std::uint16_t WrittenRegister = 2102;
+    StartSampling();
+    ASSERT_TRUE(WaitForSamples(20));
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    Clock::time_point batchStart;
+    Clock::time_point batchEnd;
+    std::thread worker([&] {
+        TBatchSlices slices(*comm);
+        const Clock::time_point begun = Clock::now();
+        while (Clock::now() - begun < 800ms) {
+            slices.BeforeTransfer();
+            comm->WriteBuffer[WrittenRegister].UValue = static_cast<std::uint32_t>(written.load() % 100);
+            written += comm->WriteRegister(WrittenRegister) ? 1 : 0;
+            // The batch is open, and a sample that was on the wire is done.
+            if (batchStart == Clock::time_point{})
+                batchStart = Clock::now();
+        }
+        batchEnd = Clock::now();
+        done = true;
+    });
+    const bool finished = WaitUntil([&] { return done.load(); }, 20000);
+    worker.join();
+    ASSERT_TRUE(finished);
+    const std::size_t after = samples.size();
+    ASSERT_TRUE(WaitForSamples(after + 20));  // and sampling goes on afterwards
+
+    int samplesInBatch = 0;
+    int pollsInBatch = 0;
+    for (const sim::RequestRecord& r : Drive().Requests()) {
+        if (r.when < batchStart || r.when > batchEnd)
+            continue;
+        samplesInBatch += r.function == 3 && r.reg == SampledRegister ? 1 : 0;
+        pollsInBatch += r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start ? 1 : 0;
+    }
+    EXPECT_GT(written.load(), 20);
+    EXPECT_EQ(samplesInBatch, 0);
+    EXPECT_GE(pollsInBatch, 2);  // every 250 ms
     StopAndDrain();
 }
 
