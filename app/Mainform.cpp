@@ -17,6 +17,7 @@
 #include "config/Frmhpidtuning.h"
 #include "core/UserPrompts.h"
 #include "monitor/Frmhalarms.h"
+#include "monitor/Frmhfastscope.h"
 #include "monitor/Frmhjog.h"
 #include "monitor/Frmhparameters.h"
 #include "monitor/Frmhrecording.h"
@@ -181,7 +182,7 @@ void TMainForm::CreateActions()
     actContents1->setShortcut(QKeySequence::HelpContents);
     actContents1->setShortcutContext(Qt::ApplicationShortcut);  // F1 in every window of the tool
     actFastScope1 = NewAction(this, "FastScope1", QStringLiteral("FastScope"));
-    actFastScope1->setEnabled(false);
+    actFastScope1->setEnabled(false);  // until online
 
     actWindowCascade1 = NewAction(this, "WindowCascade1", QStringLiteral("&Cascade"));
     actWindowTileHorizontal1 = NewAction(this, "WindowTileHorizontal1", QStringLiteral("Tile &Horizontally"));
@@ -635,6 +636,7 @@ void TMainForm::CreateToolWindowTable()
         {actShowCommParams, [](IToolWindowHost& host) { return new TfrmComm(host); }, false},
         {actShowRecording,
          [this](IToolWindowHost& host) { return new TfrmRecording(host, recording); }, false},
+        {actFastScope1, [](IToolWindowHost& host) { return new TfrmFastScope(host); }, false},
     };
 }
 
@@ -765,7 +767,7 @@ void TMainForm::tmrConnMonitorTimer()
     const bool on = DriveActionsEnabled(state);
     for (QAction* action : {actLoadParms, actSaveParms, actCompareParms, actShowMonitor, actShowJog, actShowAlarms,
                             actShowPIDTuning, actShowMotorParams, actShowIOAssign, actShowAdvanced, actEEpromSave,
-                            actShowRecording})
+                            actShowRecording, actFastScope1})
         action->setEnabled(on);
 
     const ConnectionIndicator indicator = IndicatorFor(state, blink, watch != nullptr);

@@ -89,6 +89,12 @@ int TLinkGate::Waiting(Caller caller) const
     return caller == Caller::Transfer ? transfersWaiting : readsWaiting;
 }
 
+bool TLinkGate::BackToBackBatchOpen() const
+{
+    std::lock_guard lock(mutex);
+    return batches > 0;
+}
+
 void TLinkGate::Release()
 {
     {

@@ -42,6 +42,8 @@ public:
 
     // Callers now waiting for the link.
     int Waiting(Caller caller) const;
+    // A batch of back-to-back transfers (an upload) is open.
+    bool BackToBackBatchOpen() const;
 
 private:
     bool AcquireAsTransfer(std::chrono::milliseconds wait);

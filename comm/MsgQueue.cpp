@@ -30,6 +30,16 @@ bool MsgQueue::Put(const QueueMessage& message)
 bool MsgQueue::Get(QueueMessage& message)
 {
     queued.acquire();
+    return TakeOne(message);
+}
+
+bool MsgQueue::TryGet(QueueMessage& message, int waitMs)
+{
+    return queued.tryAcquire(1, waitMs) && TakeOne(message);
+}
+
+bool MsgQueue::TakeOne(QueueMessage& message)
+{
     QMutexLocker lock(&ringMutex);
     if (count == 0)
         return false;

@@ -63,11 +63,15 @@ public:
     bool Put(const QueueMessage& message);
     // Waits while the queue is empty.
     bool Get(QueueMessage& message);
+    // Waits at most `waitMs`; false when nothing came.
+    bool TryGet(QueueMessage& message, int waitMs);
 
     std::uint16_t Count() const;
     std::uint16_t Capacity() const { return capacity; }
 
 private:
+    bool TakeOne(QueueMessage& message);  // the semaphore already taken
+
     std::uint16_t capacity;
     std::uint16_t writeIndex = 0;
     std::uint16_t readIndex = 0;

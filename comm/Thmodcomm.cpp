@@ -65,25 +65,113 @@ void TThModComm::run()
     else
         ScanPorts();
     while (!Terminated.load() && Connected.load()) {
-        QueueMessage message;
-        if (!queue.Get(message))
-            break;
-        currentMessage = message;
-        switch (message.Kind) {
-        case MsgStop:
-            MarkTerminated();
-            break;
-        case MsgReadGroup:
-            ServeGroupRead();
-            break;
-        default:
-            Tell(UnknownMessageText);
-            MarkTerminated();
-            break;
+        if (std::shared_ptr<TFastSampleStream> stream = ActiveSampling()) {
+            ServeWhileSampling(*stream);
+            continue;
         }
+        QueueMessage message;
+        if (queue.TryGet(message, IdleLookMs))
+            ServeMessage(message);
     }
+    EndSampling(SamplingEnd::LinkEnded);
     CloseLink();
     HandOff(&TThModComm::NotifyConnectionState);
+}
+
+void TThModComm::ServeMessage(const QueueMessage& message)
+{
+    currentMessage = message;
+    switch (message.Kind) {
+    case MsgStop:
+        MarkTerminated();
+        break;
+    case MsgReadGroup:
+        ServeGroupRead();
+        break;
+    default:
+        Tell(UnknownMessageText);
+        MarkTerminated();
+        break;
+    }
+}
+
+bool TThModComm::StartSampling(const std::shared_ptr<TFastSampleStream>& stream)
+{
+    std::lock_guard lock(samplingMutex);
+    if (sampling)
+        sampling->End(SamplingEnd::Stopped);
+    sampling.reset();
+    if (!isRunning() || !Connected.load() || Terminated.load()) {
+        stream->End(SamplingEnd::LinkEnded);
+        return false;
+    }
+    sampling = stream;
+    return true;
+}
+
+void TThModComm::StopSampling()
+{
+    EndSampling(SamplingEnd::Stopped);
+}
+
+void TThModComm::EndSampling(SamplingEnd why)
+{
+    std::lock_guard lock(samplingMutex);
+    if (sampling)
+        sampling->End(why);
+    sampling.reset();
+}
+
+std::shared_ptr<TFastSampleStream> TThModComm::ActiveSampling()
+{
+    std::lock_guard lock(samplingMutex);
+    return sampling;
+}
+
+void TThModComm::ServeWhileSampling(TFastSampleStream& stream)
+{
+    if (linkGate.BackToBackBatchOpen()) {
+        // An upload has the link: the samples wait, and the Monitor read
+        // takes the turns the upload gives it, as without a sampling.
+        QueueMessage message;
+        if (queue.TryGet(message, IdleLookMs))
+            ServeMessage(message);
+        return;
+    }
+    const auto now = TQueuedReadCadence::Clock::now();
+    const int waiting = queue.Count();
+    if (waiting == 0 || (!queuedReads.Due(now) && !StopRequested.load())) {
+        ReadSampleRuns(stream);
+        return;
+    }
+    // The messages waiting now, not those their completions post (the
+    // Monitor poll's next read waits for the next turn).
+    queuedReads.Served(now);
+    for (int left = waiting; left > 0 && !Terminated.load(); --left) {
+        QueueMessage message;
+        if (queue.TryGet(message, 0))
+            ServeMessage(message);
+    }
+}
+
+void TThModComm::ReadSampleRuns(TFastSampleStream& stream)
+{
+    const std::vector<SampleRun>& runs = stream.Runs();
+    for (std::size_t i = 0; i < runs.size() && !Terminated.load(); ++i) {
+        FastSample sample;
+        sample.Run = static_cast<std::uint8_t>(i);
+        {
+            // One request at a time: a write waiting goes before the next.
+            LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
+            if (!access.Owned())
+                return;
+            sample.Answered = eMBMReadHoldingRegisters(link, DriveSlaveAddress,
+                                                       static_cast<std::uint16_t>(runs[i].Start - 1), runs[i].Count,
+                                                       sample.Words.data()) == 0;
+            sample.Arrived = FastSample::Clock::now();
+        }
+        stream.Append(sample);
+    }
 }
 
 bool TThModComm::ScanPorts()

@@ -3,6 +3,7 @@
 // the EEPROM command and the link counters, all serialised by one mutex.
 #pragma once
 
+#include "comm/FastSampling.h"
 #include "comm/LinkGate.h"
 #include "comm/LinkStatistics.h"
 #include "comm/ModbusMaster.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TThModComm;
 
@@ -53,6 +55,7 @@ public:
     static constexpr int SyncAttempts = 6;
     static constexpr int ReadBackAttempts = 2;  // of a write whose answers were all lost
     static constexpr int RetryPauseMs = 50;
+    static constexpr int IdleLookMs = 50;  // a sampling started while the queue is empty waits this at most
 
     TThModComm(IConnectionOwner* owner, std::int32_t baudRate);
     // A thread still running is stopped and waited for first; its owner is
@@ -121,6 +124,15 @@ public:
     const TRamOnlyChanges& RamOnlyMarker() const { return *ramOnly; }
     RamOnlySnapshot RamOnlyChanges() const { return ramOnly->Snapshot(); }
 
+    // Samples the stream's runs back to back until stopped or until the
+    // connection ends (the stream then ends as LinkEnded). The queued reads
+    // go through once every TQueuedReadCadence::Period meanwhile, and
+    // synchronous transfers still go first; while a back-to-back transfer
+    // batch (an upload) is open, the samples wait. A sampling in progress ends as
+    // Stopped. False, with the stream ended, when the thread is not serving.
+    bool StartSampling(const std::shared_ptr<TFastSampleStream>& stream);
+    void StopSampling();  // the stream ends as Stopped
+
     // Queued requests; false when the queue is full.
     bool PostGroupRead(std::int32_t group, GroupReadCallback callback);
     bool PostStop();
@@ -184,8 +196,13 @@ protected:
 private:
     bool ScanPorts();
     void TakeLink(OwnedLink found, std::uint8_t port);  // the drive is there: serve it
-    void ServeGroupRead();                              // the current message's group, with retries
-    bool ReadGroupWords(std::int32_t group);            // one library attempt; mutex held by the caller
+    void ServeMessage(const QueueMessage& message);
+    std::shared_ptr<TFastSampleStream> ActiveSampling();
+    void ServeWhileSampling(TFastSampleStream& stream);
+    void ReadSampleRuns(TFastSampleStream& stream);  // each run once
+    void EndSampling(SamplingEnd why);
+    void ServeGroupRead();                    // the current message's group, with retries
+    bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
     void CloseLink();
     // True when the drive answers that the `count` registers from `address`
     // hold `words`; access mutex held by the caller.
@@ -229,4 +246,7 @@ private:
     OwnedLink adopted;  // a link handed over before the start
     std::uint8_t adoptedPort = 0;
     std::vector<UnopenablePort> unopenable;
+    std::mutex samplingMutex;  // guards `sampling`, set by the GUI thread
+    std::shared_ptr<TFastSampleStream> sampling;
+    TQueuedReadCadence queuedReads;  // the thread's own
 };

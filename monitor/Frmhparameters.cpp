@@ -4,6 +4,7 @@
 #include "comm/WriteValue.h"
 #include "core/DecimalText.h"
 #include "core/UserPrompts.h"
+#include "monitor/ChartExport.h"
 #include "monitor/Frmhrecording.h"
 #include "params/LiveRecording.h"
 #include "params/LiveValuesMetadata.h"
@@ -659,40 +660,14 @@ QByteArray TfrmParams::ChartData() const
     return FormatTimedValues(metadata, RecordingColumnName(static_cast<std::uint32_t>(sampledRegister)), points);
 }
 
-QString TfrmParams::AskChartFileName(const QString& suffix, const QString& filter)
-{
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save Chart");
-    request.defaultName = QDir::current().filePath(
-        QStringLiteral("ridarovi-chart-%1.%2")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
-    request.defaultSuffix = suffix;
-    request.filter = filter;
-    request.acceptLabel = QStringLiteral("Save");
-    request.confirmOverwrite = true;
-    return AskSaveFileName(request);
-}
-
 void TfrmParams::SaveChartPicture()
 {
-    const QString path = AskChartFileName(QStringLiteral("png"), QStringLiteral("PNG pictures (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!chartView->grab().save(path, "PNG"))
-        ShowErrorMessage(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    ::SaveChartPicture(*chartView);
 }
 
 void TfrmParams::SaveChartData()
 {
-    const QByteArray data = ChartData();
-    if (data.isEmpty())
-        return;
-    const QString path = AskChartFileName(QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"));
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
-        ShowErrorMessage(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    ::SaveChartData(ChartData());
 }
 
 void TfrmParams::CopyChartData()

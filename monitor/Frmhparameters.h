@@ -88,7 +88,6 @@ private:
     void SaveChartPicture();
     void SaveChartData();
     void CopyChartData();
-    QString AskChartFileName(const QString& suffix, const QString& filter);
     bool HasLiveValues() const;  // online, with the link of the shown image up
     void ShowLiveness(bool live);
 

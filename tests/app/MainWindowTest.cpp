@@ -20,7 +20,7 @@ namespace {
 
 const QStringList DriveActions = {"LoadParms",    "CompareParms", "SaveParms",     "ShowMonitor",
                                   "ShowJog",      "ShowAlarms",   "ShowPIDTuning", "ShowMotorParams",
-                                  "ShowIOAssign", "ShowAdvanced", "EEpromSave"};
+                                  "ShowIOAssign", "ShowAdvanced", "EEpromSave",   "FastScope1"};
 
 const QString FailedText = QStringLiteral(
     "MODBUS-RTU Connection failed!\nCheck cable and powersupply\nDownload user manual from http://www.dizudi.com");

@@ -58,7 +58,7 @@ TEST_P(ToolWindowTableTest, EveryWindowClosesAtOnceAndSendsNothing)
         EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }, 2000));
     }
     EXPECT_EQ(covered, QStringList({"ShowAlarms", "ShowJog", "ShowMotorParams", "ShowPIDTuning", "ShowIOAssign",
-                                    "ShowAdvanced", "ShowCommParams", "ShowRecording"}));
+                                    "ShowAdvanced", "ShowCommParams", "ShowRecording", "FastScope1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotOnline, ToolWindowTableTest, ::testing::Values(Connecting, Offline),
