@@ -3,8 +3,8 @@
 #include "comm/Thmodcomm.h"
 #include "core/DecimalText.h"
 #include "monitor/ChartExport.h"
-#include "monitor/Frmhrecording.h"
 #include "monitor/ScopePlot.h"
+#include "params/LiveValuesMetadata.h"
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/NamedWidget.h"
 
