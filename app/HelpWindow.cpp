@@ -28,6 +28,7 @@ constexpr WindowPage WindowPages[] = {
     {"frmCompare", "parameter-files.html#compare"},
     {"frmCfgLoad", "parameter-files.html#upload"},
     {"frmRecording", "recording.html"},
+    {"frmFastScope", "fastscope.html"},
 };
 
 QPushButton* NewButton(const char* name, const QString& caption, QWidget* parent)

@@ -85,6 +85,7 @@ TEST(GuidePagesTest, EveryWindowHasItsPageInTheGuide)
         {"frmCompare", "parameter-files.html#compare"},
         {"frmCfgLoad", "parameter-files.html#upload"},
         {"frmRecording", "recording.html"},
+        {"frmFastScope", "fastscope.html"},
     };
     for (const Case& c : cases) {
         const QString page = GuidePageFor(QString::fromLatin1(c.window));
