@@ -54,7 +54,8 @@ std::optional<UploadArguments> ParseUploadArguments(const QStringList& arguments
 void Upload(TCliLink& link, TCliUploadView& view, const QString& fileName)
 {
     TWorker worker(&view, fileName, link.SharedComm());
-    worker.FinalWaitMs = 0;  // nobody watches the last step
+    worker.FinalWaitMs = 0;           // nobody watches the last step
+    worker.ReadsUnseenGroups = false;  // a run of the command line shows no RAM-only marker
     worker.Total = ParameterFile::UploadStepCount(link.Comm());
     view.Watch(&worker);
     link.StartMonitorPoll();

@@ -87,7 +87,8 @@ void TWorker::Upload(TParameterFileReader& reader)
     // The writes run back to back; the Monitor poll waits, but gets a read
     // in after every slice, so the drive status checked below stays fresh.
     TBatchSlices batch(*comm);
-    ReadUnseenConfigGroups(batch);
+    if (ReadsUnseenGroups)
+        ReadUnseenConfigGroups(batch);
 
     PlanUpload(reader, *comm, [this, &batch](const UploadStep& s) {
         if (abortRequested.load())

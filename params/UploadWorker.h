@@ -33,6 +33,9 @@ public:
     void RequestAbort() { abortRequested.store(true); }
 
     int FinalWaitMs = 1000;  // pause before FinishUpload, so the last step can be seen
+    // Reads the configuration groups no one has read yet before the first
+    // write, for the RAM-only marker; a caller that shows no marker skips it.
+    bool ReadsUnseenGroups = true;
     QLocale FileLocale = QLocale::system();
 
 protected:
