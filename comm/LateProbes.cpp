@@ -10,36 +10,29 @@ constexpr std::chrono::milliseconds LookInterval{5};
 
 }  // namespace
 
-TLateProbes::~TLateProbes()
-{
-    CloseAll();
-}
-
 void TLateProbes::CloseAll()
 {
-    for (const Held& h : held)
-        eMBMClose(h.handle);
     held.clear();
 }
 
-void TLateProbes::Hold(std::uint8_t port, MBMHandle handle)
+void TLateProbes::Hold(std::uint8_t port, OwnedLink link)
 {
-    held.push_back({port, handle, std::chrono::steady_clock::now() + HoldMs});
+    held.push_back({port, std::move(link), std::chrono::steady_clock::now() + HoldMs});
 }
 
-MBMHandle TLateProbes::TakeAnswered(std::uint8_t& port, std::uint16_t* word)
+OwnedLink TLateProbes::TakeAnswered(std::uint8_t& port, std::uint16_t* word)
 {
     const auto now = std::chrono::steady_clock::now();
     for (auto it = held.begin(); it != held.end();) {
-        if (MBMBytesWaiting(it->handle)) {
+        if (MBMBytesWaiting(it->link.get())) {
             // The drive is there after all: it gets the serving time limits.
-            MBMSetTimeouts(it->handle, MBMServeTimeouts);
+            MBMSetTimeouts(it->link.get(), MBMServeTimeouts);
             const bool drive =
-                eMBMReadHoldingRegisters(it->handle, DriveSlaveAddress, RegSignature - 1, 1, word) == 0 &&
+                eMBMReadHoldingRegisters(it->link.get(), DriveSlaveAddress, RegSignature - 1, 1, word) == 0 &&
                 *word == DriveSignatureWord;
             if (drive) {
                 port = it->port;
-                const MBMHandle found = it->handle;
+                OwnedLink found = std::move(it->link);
                 held.erase(it);
                 return found;
             }
@@ -47,16 +40,15 @@ MBMHandle TLateProbes::TakeAnswered(std::uint8_t& port, std::uint16_t* word)
             ++it;
             continue;
         }
-        eMBMClose(it->handle);
         it = held.erase(it);
     }
     return nullptr;
 }
 
-MBMHandle TLateProbes::WaitForAnswer(std::uint8_t& port, std::uint16_t* word, const std::atomic<bool>& stop)
+OwnedLink TLateProbes::WaitForAnswer(std::uint8_t& port, std::uint16_t* word, const std::atomic<bool>& stop)
 {
     for (;;) {
-        if (MBMHandle found = TakeAnswered(port, word))
+        if (OwnedLink found = TakeAnswered(port, word))
             return found;
         if (held.empty() || stop.load())
             return nullptr;

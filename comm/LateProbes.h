@@ -7,7 +7,7 @@
 // on; a scan that finds nothing waits at most HoldMs after its last probe.
 #pragma once
 
-#include "comm/ModbusMaster.h"
+#include "comm/OwnedLink.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,27 +19,26 @@ public:
     static constexpr std::chrono::milliseconds HoldMs{200};  // after the probe's own wait
 
     TLateProbes() = default;
-    ~TLateProbes();  // closes every port still held
     TLateProbes(const TLateProbes&) = delete;
     TLateProbes& operator=(const TLateProbes&) = delete;
 
-    void Hold(std::uint8_t port, MBMHandle handle);
+    void Hold(std::uint8_t port, OwnedLink link);
     void CloseAll();
 
     // The lowest held port that has answered since and now answers the
-    // signature, taken out of the set; nullptr when none. Ports that answer
+    // signature, taken out of the set; empty when none. Ports that answer
     // something else, and ports whose time is up, are closed. `word` receives
     // the signature read.
-    MBMHandle TakeAnswered(std::uint8_t& port, std::uint16_t* word);
+    OwnedLink TakeAnswered(std::uint8_t& port, std::uint16_t* word);
     // Waits until a held port has answered or every port's time is up (or
     // `stop` is set).
-    MBMHandle WaitForAnswer(std::uint8_t& port, std::uint16_t* word, const std::atomic<bool>& stop);
+    OwnedLink WaitForAnswer(std::uint8_t& port, std::uint16_t* word, const std::atomic<bool>& stop);
 
 private:
     struct Held {
         std::uint8_t port;
-        MBMHandle handle;
+        OwnedLink link;
         std::chrono::steady_clock::time_point until;
     };
-    std::vector<Held> held;  // in port order
+    std::vector<Held> held;  // in port order; closed as they leave it
 };

@@ -22,50 +22,47 @@ PortScanResult ScanForDrive(int first, int last, std::int32_t baudRate, const st
                             std::atomic<std::uint8_t>* current)
 {
     PortScanResult result;
-    MBMHandle probe = nullptr;
+    OwnedLink probe;
     std::uint8_t foundPort = 0;
     bool promptAnswer = false;
     std::uint16_t word = 0;
     TLateProbes late;
-    for (int port = first; port <= last && !stop.load() && probe == nullptr; ++port) {
+    for (int port = first; port <= last && !stop.load() && !probe; ++port) {
         if (current != nullptr)
             current->store(static_cast<std::uint8_t>(port));
-        const int opened =
-            eMBMSerialInit(&probe, MBM_MODE_RTU, static_cast<std::uint8_t>(port), baudRate, MBM_PARITY_EVEN);
-        if (opened != 0) {
-            probe = nullptr;
+        int opened = 0;
+        probe = OwnedLink::OpenSerial(static_cast<std::uint8_t>(port), baudRate, &opened);
+        if (!probe) {
             NoteUnopenable(result, port, opened);
             continue;
         }
-        const bool answered = eMBMReadHoldingRegisters(probe, DriveSlaveAddress, RegSignature - 1, 1, &word) == 0;
+        const bool answered =
+            eMBMReadHoldingRegisters(probe.get(), DriveSlaveAddress, RegSignature - 1, 1, &word) == 0;
         QThread::msleep(ScanSettleMs);
         if (answered && word == DriveSignatureWord) {
             foundPort = static_cast<std::uint8_t>(port);
             promptAnswer = true;
         } else {
-            if (answered)
-                eMBMClose(probe);
-            else
-                late.Hold(static_cast<std::uint8_t>(port), probe);
-            probe = late.TakeAnswered(foundPort, &word);
+            if (!answered)
+                late.Hold(static_cast<std::uint8_t>(port), std::move(probe));
+            probe = late.TakeAnswered(foundPort, &word);  // a port that answered something else closes here
         }
     }
     std::uint8_t latePort = 0;
     if (promptAnswer) {
         // A lower port whose late answer is in by now goes first.
-        if (MBMHandle earlier = late.TakeAnswered(latePort, &word)) {
-            eMBMClose(probe);
-            probe = earlier;
+        if (OwnedLink earlier = late.TakeAnswered(latePort, &word)) {
+            probe = std::move(earlier);
             foundPort = latePort;
         }
-    } else if (probe == nullptr && !stop.load()) {
+    } else if (!probe && !stop.load()) {
         probe = late.WaitForAnswer(foundPort, &word, stop);
     }
     late.CloseAll();  // every port but the drive's is free before anyone hears of it
-    if (probe != nullptr) {
-        eMBMResetStatistics(probe);
-        MBMSetTimeouts(probe, MBMServeTimeouts);
-        result.link.reset(probe);
+    if (probe) {
+        eMBMResetStatistics(probe.get());
+        MBMSetTimeouts(probe.get(), MBMServeTimeouts);
+        result.link = std::move(probe);
         result.port = foundPort;
     }
     return result;

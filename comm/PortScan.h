@@ -3,19 +3,12 @@
 // thread when it starts and by the watch that waits for a lost drive.
 #pragma once
 
-#include "comm/ModbusMaster.h"
+#include "comm/OwnedLink.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
-
-// An open link that is closed when it goes out of scope.
-struct LinkCloser {
-    void operator()(MBMHandle link) const { eMBMClose(link); }
-};
-using OwnedLink = std::unique_ptr<MBMLink, LinkCloser>;
 
 // A port that exists but could not be opened, and why.
 enum class PortProblem { Denied, InUse };

@@ -52,9 +52,7 @@ TThModComm::~TThModComm()
     // Nobody can hold the link any more: a link the thread could not close
     // (it was held past the wait) is closed here at the latest.
     linkGate.Acquire();
-    if (link != nullptr)
-        eMBMClose(link);
-    link = nullptr;
+    link.Close();
     linkGate.Release();
 }
 
@@ -165,7 +163,7 @@ void TThModComm::ReadSampleRuns(TFastSampleStream& stream)
             LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
             if (!access.Owned())
                 return;
-            sample.Answered = eMBMReadHoldingRegisters(link, DriveSlaveAddress,
+            sample.Answered = eMBMReadHoldingRegisters(link.get(), DriveSlaveAddress,
                                                        static_cast<std::uint16_t>(runs[i].Start - 1), runs[i].Count,
                                                        sample.Words.data()) == 0;
             sample.Arrived = FastSample::Clock::now();
@@ -182,7 +180,7 @@ bool TThModComm::ScanPorts()
     unopenable = std::move(scan.unopenable);
     scanMetBusyPort.store(std::any_of(unopenable.begin(), unopenable.end(),
                                       [](const UnopenablePort& p) { return p.problem == PortProblem::InUse; }));
-    const bool found = scan.link != nullptr;
+    const bool found = static_cast<bool>(scan.link);
     TakeLink(std::move(scan.link), scan.port);
     return found;
 }
@@ -193,7 +191,7 @@ void TThModComm::TakeLink(OwnedLink found, std::uint8_t port)
         RawRegisters[0] = DriveSignatureWord;
         Port.store(port);
         linkGate.Acquire();
-        link = found.release();
+        link = std::move(found);
         Connected.store(true);
         linkGate.Release();
     }
@@ -239,7 +237,7 @@ bool TThModComm::ReadGroupWords(std::int32_t group)
     const int count = g->Count + 1;
     if (count > 0xFF || g->Start + count > RegisterSpace)
         return false;
-    return eMBMReadHoldingRegisters(link, DriveSlaveAddress, static_cast<std::uint16_t>(g->Start - 1),
+    return eMBMReadHoldingRegisters(link.get(), DriveSlaveAddress, static_cast<std::uint16_t>(g->Start - 1),
                                     static_cast<std::uint8_t>(count), &RawRegisters[g->Start]) == 0;
 }
 
@@ -259,9 +257,8 @@ void TThModComm::CloseLink()
 
 void TThModComm::CloseLinkHeld()
 {
-    if (link != nullptr && eMBMClose(link) != 0)
+    if (link.Close() != 0)
         Tell(CloseErrorText);
-    link = nullptr;
 }
 
 void TThModComm::GroupDecoded()
@@ -424,8 +421,8 @@ bool TThModComm::SendEncoded(std::uint16_t reg, std::uint32_t raw)
     bool written = false;
     bool refused = false;
     for (int attempt = 0; attempt < SyncAttempts && !written && (attempt == 0 || !StopRequested.load()); ++attempt) {
-        const int result = is32Bit == 0 ? eMBMWriteSingleRegister(link, DriveSlaveAddress, address, words[0])
-                                        : eMBMWriteMultipleRegisters(link, DriveSlaveAddress, address, 2, words);
+        const int result = is32Bit == 0 ? eMBMWriteSingleRegister(link.get(), DriveSlaveAddress, address, words[0])
+                                        : eMBMWriteMultipleRegisters(link.get(), DriveSlaveAddress, address, 2, words);
         written = result == 0;
         refused = refused || result == MBM_DRIVE_REFUSED;
     }
@@ -449,7 +446,7 @@ bool TThModComm::HoldsWords(std::uint16_t address, int count, const std::uint16_
 {
     std::uint16_t held[2] = {};
     for (int attempt = 0; attempt < ReadBackAttempts; ++attempt) {
-        if (eMBMReadHoldingRegisters(link, DriveSlaveAddress, address, static_cast<std::uint8_t>(count), held) == 0)
+        if (eMBMReadHoldingRegisters(link.get(), DriveSlaveAddress, address, static_cast<std::uint8_t>(count), held) == 0)
             return std::equal(held, held + count, words);
     }
     return false;
@@ -471,14 +468,14 @@ void TThModComm::ResetStatistics()
     LinkAccess access(*this);
     if (!access.Owned())
         return;
-    eMBMResetStatistics(link);
+    eMBMResetStatistics(link.get());
     CopyStatistics();
 }
 
 void TThModComm::CopyStatistics()
 {
     LinkStatistics fresh;
-    eMBMGetStatistics(link, &fresh);
+    eMBMGetStatistics(link.get(), &fresh);
     QMutexLocker lock(&statisticsMutex);
     statistics = fresh;
 }

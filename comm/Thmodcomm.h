@@ -230,7 +230,7 @@ private:
     LinkStatistics statistics;
     std::shared_ptr<TRamOnlyChanges> ramOnly = std::make_shared<TRamOnlyChanges>();
     std::atomic<IConnectionOwner*> owner;
-    MBMHandle link = nullptr;
+    OwnedLink link;
     std::atomic<std::uint8_t> Port{0};
     std::int32_t BaudRate;
     std::atomic<bool> Connected{false};
