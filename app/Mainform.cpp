@@ -786,8 +786,8 @@ void TMainForm::tmrConnMonitorTimer()
 
 void TMainForm::UpdateRecordingPanel()
 {
-    // Rows reach the disk while no poll comes too (a link being lost).
-    if (!recording->FlushIfDue())
+    // A write error is told while no poll comes too (a link being lost).
+    if (!recording->CheckWriter())
         QTimer::singleShot(0, this, [this] { ReportRecordingError(*recording); });
     recordingPanel->setVisible(recording->IsRecording());
     if (recording->IsRecording())

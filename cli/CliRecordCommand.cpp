@@ -66,8 +66,8 @@ std::optional<RecordArguments> ParseRecordArguments(const QStringList& arguments
 enum class RecordEnd { TimeUp, LinkLost, WriteError };
 
 // Feeds every Monitor poll to `recording` until the time is up, the link is
-// lost or a write fails; the file reaches the disk at least once a second
-// meanwhile, whether polls come or not.
+// lost or a write fails; a write error is noticed within a tenth of a second,
+// whether polls come or not.
 RecordEnd RecordPolls(TCliLink& link, TLiveRecording& recording, std::int64_t durationMs, const TCliReport& report)
 {
     QEventLoop loop;
@@ -86,7 +86,7 @@ RecordEnd RecordPolls(TCliLink& link, TLiveRecording& recording, std::int64_t du
     QTimer ticker;
     ticker.setInterval(100);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!recording.FlushIfDue())
+        if (!recording.CheckWriter())
             finish(RecordEnd::WriteError);
         else if (recording.ElapsedMs() / 1000 > shownSecond) {
             shownSecond = recording.ElapsedMs() / 1000;

@@ -254,7 +254,11 @@ bool IsKnownType(std::int32_t type)
 
 QString TRegisterImage::DisplayValue(std::int32_t reg) const
 {
-    const RegisterEntry& e = RegisterImage[Index(static_cast<std::uint32_t>(reg))];
+    return DisplayValueOf(reg, RegisterImage[Index(static_cast<std::uint32_t>(reg))]);
+}
+
+QString DisplayValueOf(std::int32_t reg, const RegisterEntry& e)
+{
     switch (reg) {
     case RegFirmwareVersion:
         return QString::asprintf("%u.%u%u", e.UValue >> 8, (e.UValue >> 4) & 0xFu, e.UValue & 0xFu);

@@ -69,6 +69,10 @@ public:
     std::unique_ptr<RegisterEntry[]> WriteBuffer;
 };
 
+// DisplayValue of `e` as the entry of `reg`: for a copy of an entry taken
+// off the image (a recording formats its rows on a thread of its own).
+QString DisplayValueOf(std::int32_t reg, const RegisterEntry& e);
+
 // The Monitor group's registers that carry a value of their own (the upper
 // words of 32-bit registers do not), in register order: the parameter
 // monitor's rows and the columns of a recording of live values.

@@ -2,8 +2,7 @@
 
 #include "comm/RegisterImage.h"
 #include "core/Ridaroviregisters.h"
-
-#include <QFileInfo>
+#include "params/RecordingWriter.h"
 
 namespace {
 
@@ -78,6 +77,17 @@ QByteArray RecordingDataRow(std::int64_t timeMs, const QStringList& values)
     return CsvRow(RecordingTimeText(timeMs), values);
 }
 
+void AppendRecordingRow(QByteArray& row, std::int64_t timeMs, const std::vector<std::uint32_t>& registers,
+                        const std::vector<RegisterEntry>& entries)
+{
+    row += RecordingTimeText(timeMs);
+    for (std::size_t i = 0; i < registers.size() && i < entries.size(); ++i) {
+        row += ',';
+        row += CsvField(DisplayValueOf(static_cast<std::int32_t>(registers[i]), entries[i]));
+    }
+    row += '\n';
+}
+
 QByteArray RecordingLinkLostLine(std::int64_t timeMs)
 {
     return "# link lost at " + RecordingTimeText(timeMs) + '\n';
@@ -114,6 +124,8 @@ QString RecordingElapsedText(std::int64_t elapsedMs)
 
 // ---- The recording --------------------------------------------------------------
 
+TLiveRecording::TLiveRecording() = default;
+
 TLiveRecording::~TLiveRecording()
 {
     Stop();
@@ -127,18 +139,16 @@ bool TLiveRecording::Start(const QString& filePath, const RecordingMetadata& sta
     metadata = startMetadata;
     registers = MonitorValueRegisters();
     rows = 0;
-    written = 0;
-    pending.clear();
+    bytesAfterStop = 0;
     nextTickMs = 0;
-    lastFlushMs = 0;
     linkUp = true;
-    file.setFileName(path);
-    // Unbuffered: every flush hands whole lines to the system at once, and a
-    // full disk shows at that write, not later.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        error = QStringLiteral("Cannot record into %1: %2").arg(path, file.errorString());
+    auto opened = std::make_unique<TRecordingWriter>(path, registers);
+    QString reason;
+    if (!opened->Open(reason)) {
+        error = QStringLiteral("Cannot record into %1: %2").arg(path, reason);
         return false;
     }
+    writer = std::move(opened);
     clock.start();
     headerDue = true;
     return true;
@@ -151,6 +161,8 @@ bool TLiveRecording::TakePoll(const TRegisterImage& image)
 
 bool TLiveRecording::TakePollAt(const TRegisterImage& image, std::int64_t timeMs)
 {
+    if (!CheckWriter())
+        return false;
     if (!IsRecording())
         return true;
     linkUp = true;
@@ -158,23 +170,19 @@ bool TLiveRecording::TakePollAt(const TRegisterImage& image, std::int64_t timeMs
         return true;
     if (metadata.intervalMs > 0)
         nextTickMs = (timeMs / metadata.intervalMs + 1) * metadata.intervalMs;
-    if (headerDue && !WriteHeader(image))
-        return false;
-    // Straight into the waiting bytes: this runs in every poll's hand-off.
-    pending += RecordingTimeText(timeMs);
-    for (std::uint32_t reg : registers) {
-        pending += ',';
-        pending += CsvField(image.DisplayValue(static_cast<std::int32_t>(reg)));
-    }
-    pending += '\n';
+    if (headerDue)
+        HandOverHeader(image);
+    // This runs in every poll's hand-off: a copy, the formatting is the writer's.
+    std::vector<RegisterEntry> entries;
+    entries.reserve(registers.size());
+    for (std::uint32_t reg : registers)
+        entries.push_back(image.RegisterImage[reg]);
+    writer->HandOverRow(timeMs, std::move(entries));
     ++rows;
-    if (timeMs - lastFlushMs < FlushIntervalMs)
-        return true;
-    lastFlushMs = timeMs;
-    return Flush();
+    return true;
 }
 
-bool TLiveRecording::WriteHeader(const TRegisterImage& image)
+void TLiveRecording::HandOverHeader(const TRegisterImage& image)
 {
     // The firmware is known for certain once the drive has answered a poll.
     headerDue = false;
@@ -183,37 +191,54 @@ bool TLiveRecording::WriteHeader(const TRegisterImage& image)
     QStringList columns;
     for (std::uint32_t reg : registers)
         columns << RecordingColumnName(reg);
-    Append(RecordingMetadataLines(metadata) + RecordingHeaderRow(columns));
-    return Flush();
+    writer->HandOverLine(RecordingMetadataLines(metadata) + RecordingHeaderRow(columns));
 }
 
 bool TLiveRecording::MarkLinkLost()
 {
+    if (!CheckWriter())
+        return false;
     if (!IsRecording() || !linkUp || headerDue)
         return true;
     linkUp = false;
-    Append(RecordingLinkLostLine(clock.elapsed()));
-    return Flush();
+    writer->HandOverLine(RecordingLinkLostLine(clock.elapsed()));
+    return true;
 }
 
-bool TLiveRecording::FlushIfDue()
+bool TLiveRecording::CheckWriter()
 {
-    if (!IsRecording() || pending.isEmpty())
+    if (!IsRecording())
         return true;
-    const std::int64_t now = clock.elapsed();
-    if (now - lastFlushMs < FlushIntervalMs)
+    const std::optional<QString> failure = writer->Failure();
+    if (!failure)
         return true;
-    lastFlushMs = now;
-    return Flush();
+    error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, *failure);
+    EndWriter();
+    return false;
 }
 
 void TLiveRecording::Stop()
 {
     if (!IsRecording())
         return;
-    Flush();
+    writer->Close();
+    // The last rows may meet the error; it is there to take, nobody is asked.
+    if (const std::optional<QString> failure = writer->Failure())
+        error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, *failure);
+    EndWriter();
+}
+
+void TLiveRecording::EndWriter()
+{
+    writer->Close();
+    bytesAfterStop = writer->BytesWritten();
     stoppedAfterMs = clock.elapsed();
-    file.close();
+    writer.reset();
+}
+
+std::int64_t TLiveRecording::Bytes() const
+{
+    return IsRecording() ? writer->BytesWritten() : bytesAfterStop;
 }
 
 QString TLiveRecording::TakeError()
@@ -221,38 +246,4 @@ QString TLiveRecording::TakeError()
     QString taken = error;
     error.clear();
     return taken;
-}
-
-void TLiveRecording::Append(const QByteArray& line)
-{
-    pending += line;
-}
-
-bool TLiveRecording::Flush()
-{
-    if (!file.isOpen())
-        return false;
-    // A file removed under a recording takes the data nowhere.
-    if (!QFileInfo::exists(path)) {
-        Fail(QStringLiteral("The file was removed"));
-        return false;
-    }
-    if (pending.isEmpty())
-        return true;
-    const qint64 count = file.write(pending);
-    if (count != pending.size()) {
-        Fail(file.errorString());
-        return false;
-    }
-    written += count;
-    pending.clear();
-    return true;
-}
-
-void TLiveRecording::Fail(const QString& reason)
-{
-    error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, reason);
-    stoppedAfterMs = clock.isValid() ? clock.elapsed() : 0;
-    pending.clear();
-    file.close();
 }

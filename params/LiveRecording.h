@@ -10,13 +10,15 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TRegisterImage;
+class TRecordingWriter;
+struct RegisterEntry;
 
 struct RecordingMetadata {
     QString toolVersion;
@@ -35,6 +37,9 @@ QString RecordingIntervalText(int intervalMs);  // "Every poll", "10 ms", "1 s"
 QByteArray RecordingMetadataLines(const RecordingMetadata& metadata);
 QByteArray RecordingHeaderRow(const QStringList& columns);
 QByteArray RecordingDataRow(std::int64_t timeMs, const QStringList& values);
+// The data row of `entries`, the copied entries of `registers`, appended to `row`.
+void AppendRecordingRow(QByteArray& row, std::int64_t timeMs, const std::vector<std::uint32_t>& registers,
+                        const std::vector<RegisterEntry>& entries);
 QByteArray RecordingLinkLostLine(std::int64_t timeMs);
 // Seconds with millisecond resolution: "12.345".
 QByteArray RecordingTimeText(std::int64_t timeMs);
@@ -55,10 +60,7 @@ QString RecordingElapsedText(std::int64_t elapsedMs);
 
 class TLiveRecording {
 public:
-    // Data written to the file at least this often, so a crash loses at most a second.
-    static constexpr int FlushIntervalMs = 500;
-
-    TLiveRecording() = default;
+    TLiveRecording();
     ~TLiveRecording();
     TLiveRecording(const TLiveRecording&) = delete;
     TLiveRecording& operator=(const TLiveRecording&) = delete;
@@ -69,45 +71,42 @@ public:
     bool Start(const QString& path, const RecordingMetadata& metadata);
     // A completed Monitor poll whose values are in `image`. The time comes
     // from the recording's monotonic clock, or is given (ms since the start).
-    // False when a write error has just stopped the recording.
+    // The row is copied here and written by the recording's own thread within
+    // a tenth of a second. False when a write error has stopped the recording.
     bool TakePoll(const TRegisterImage& image);
     bool TakePollAt(const TRegisterImage& image, std::int64_t timeMs);
     // The link to the drive is gone: writes "# link lost at <time_s>" once
     // (until the next poll) and keeps the file open for when it is back.
     bool MarkLinkLost();
-    // Writes what is waiting when it has waited FlushIntervalMs; for a timer,
-    // so rows reach the disk while no poll comes. False as TakePoll.
-    bool FlushIfDue();
+    // For a timer, so that a write error is told while no poll comes: false
+    // when one has stopped the recording.
+    bool CheckWriter();
     // Writes what is waiting and closes the file.
     void Stop();
 
-    bool IsRecording() const { return file.isOpen(); }
+    bool IsRecording() const { return writer != nullptr; }
     QString Path() const { return path; }
     std::int64_t ElapsedMs() const { return IsRecording() ? clock.elapsed() : stoppedAfterMs; }
     std::int64_t Rows() const { return rows; }
-    std::int64_t Bytes() const { return written + pending.size(); }
+    std::int64_t Bytes() const;  // on disk
     const RecordingMetadata& Metadata() const { return metadata; }
     // The message of the write error that stopped the recording, once: empty
     // afterwards and when there was none.
     QString TakeError();
 
 private:
-    bool WriteHeader(const TRegisterImage& image);
-    void Append(const QByteArray& line);
-    bool Flush();
-    void Fail(const QString& reason);
+    void HandOverHeader(const TRegisterImage& image);
+    void EndWriter();
 
-    QFile file;
+    std::unique_ptr<TRecordingWriter> writer;
     QString path;
     RecordingMetadata metadata;
     std::vector<std::uint32_t> registers;
     QElapsedTimer clock;
     std::int64_t nextTickMs = 0;
-    std::int64_t lastFlushMs = 0;
     std::int64_t stoppedAfterMs = 0;
     std::int64_t rows = 0;
-    std::int64_t written = 0;
-    QByteArray pending;
+    std::int64_t bytesAfterStop = 0;
     bool linkUp = true;
     bool headerDue = false;
     QString error;

@@ -283,7 +283,9 @@ bool MeasureRecorder(TimedApplication& app, const sim::DriveSimulator& drive, TM
     std::printf("  poll rate with / without:      %.1f %% (goal >= 98 %%)\n", 100.0 * with.rate / without.rate);
     std::printf("  hand-off median with - without: %.1f us\n",
                 Percentile(with.handOffsUs, 0.5) - Percentile(without.handOffsUs, 0.5));
-    std::printf("  recording's own time per poll: median %.1f us, 99th percentile %.1f us over %zu rows"
+    // The rows are formatted and written on the recording's own thread; the
+    // poll's hand-off copies the values.
+    std::printf("  recording's GUI thread time per poll: median %.1f us, 99th percentile %.1f us over %zu rows"
                 " (goal: median <= 20 us)\n",
                 Percentile(rowUs, 0.5), Percentile(rowUs, 0.99), rowUs.size());
     std::printf("  file:                          %.0f rows, %.0f bytes a row, %.1f MB per hour\n", rows,

@@ -2,10 +2,12 @@
 // interval rule, the link-lost line and write errors.
 #include "comm/RegisterImage.h"
 #include "params/LiveRecording.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -170,6 +172,17 @@ TEST_F(LiveRecordingTest, LinkLossIsWrittenOnceAndTheRecordingGoesOn)
     EXPECT_EQ(recording.Rows(), 2);
 }
 
+TEST_F(LiveRecordingTest, RowsReachTheDiskWhileTheRecordingGoesOn)
+{
+    // A crash must not take more than a moment of data with it.
+    ASSERT_TRUE(recording.Start(FilePath(), metadata));
+    ASSERT_TRUE(recording.TakePollAt(image, 0));
+    ASSERT_TRUE(recording.TakePollAt(image, 11));
+    EXPECT_TRUE(WaitUntil([&] { return DataRows().size() == 2; }, 2000));
+    EXPECT_TRUE(recording.IsRecording());
+    EXPECT_EQ(recording.Bytes(), QFileInfo(FilePath()).size());
+}
+
 TEST_F(LiveRecordingTest, WriteErrorStopsTheRecordingWithAMessageNamingTheFile)
 {
     // A folder that cannot hold the file: refused at the start.
@@ -177,10 +190,11 @@ TEST_F(LiveRecordingTest, WriteErrorStopsTheRecordingWithAMessageNamingTheFile)
     EXPECT_FALSE(recording.IsRecording());
     EXPECT_TRUE(recording.TakeError().contains(QLatin1String("missing/live.csv")));
 
-    // A full disk: the first write fails.
+    // A full disk: the first write fails, told at the next check.
     TLiveRecording full;
     ASSERT_TRUE(full.Start(QStringLiteral("/dev/full"), metadata));
-    EXPECT_FALSE(full.TakePollAt(image, 0));
+    EXPECT_TRUE(full.TakePollAt(image, 0));
+    EXPECT_TRUE(WaitUntil([&] { return !full.CheckWriter(); }));
     EXPECT_FALSE(full.IsRecording());
     const QString fullMessage = full.TakeError();
     EXPECT_TRUE(fullMessage.contains(QLatin1String("/dev/full"))) << fullMessage.toStdString();
@@ -191,10 +205,8 @@ TEST_F(LiveRecordingTest, WriteErrorStopsTheRecordingWithAMessageNamingTheFile)
     ASSERT_TRUE(recording.Start(FilePath(), metadata));
     ASSERT_TRUE(recording.TakePollAt(image, 0));
     ASSERT_TRUE(QFile::remove(FilePath()));
-    bool written = true;
-    for (int t = 11; t <= 2 * TLiveRecording::FlushIntervalMs && written; t += 11)
-        written = recording.TakePollAt(image, t);
-    EXPECT_FALSE(written);
+    std::int64_t t = 0;
+    EXPECT_TRUE(WaitUntil([&] { return !recording.TakePollAt(image, t += 11); }));
     EXPECT_FALSE(recording.IsRecording());
     const QString removedMessage = recording.TakeError();
     EXPECT_TRUE(removedMessage.contains(FilePath())) << removedMessage.toStdString();
