@@ -5,19 +5,9 @@
 #include <QMutexLocker>
 #include <algorithm>
 
-bool TRamOnlyChanges::IsConfigRegister(std::uint32_t reg)
-{
-    for (int group = RegisterMap::FirstConfigGroup; group <= RegisterMap::LastConfigGroup; ++group) {
-        const RegisterGroup& g = RegisterMap::Groups[group];
-        if (reg >= g.Start && reg < static_cast<std::uint32_t>(g.Start) + g.Count)
-            return true;
-    }
-    return false;
-}
-
 void TRamOnlyChanges::Seen(std::uint16_t reg, std::uint32_t value)
 {
-    if (!IsConfigRegister(reg))
+    if (!RegisterMap::IsConfigRegister(reg))
         return;
     QMutexLocker lock(&mutex);
     Value v = values[reg];
@@ -29,7 +19,7 @@ void TRamOnlyChanges::Seen(std::uint16_t reg, std::uint32_t value)
 
 void TRamOnlyChanges::Written(std::uint16_t reg, std::uint32_t value)
 {
-    if (!IsConfigRegister(reg))
+    if (!RegisterMap::IsConfigRegister(reg))
         return;
     QMutexLocker lock(&mutex);
     Value v = values[reg];

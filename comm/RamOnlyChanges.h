@@ -19,9 +19,6 @@ struct RamOnlySnapshot {
 
 class TRamOnlyChanges {
 public:
-    // True for a register of the groups a parameter file holds.
-    static bool IsConfigRegister(std::uint32_t reg);
-
     // Thread-safe: the upload worker and the GUI thread both feed it.
     // The drive answered a read: its value, both words of a 32-bit register.
     void Seen(std::uint16_t reg, std::uint32_t value);

@@ -283,7 +283,7 @@ void TThModComm::GroupDecoded()
 void TThModComm::NoteConfigValues(std::int32_t group)
 {
     const RegisterGroup* g = FindGroup(group);
-    if (g == nullptr || !TRamOnlyChanges::IsConfigRegister(g->Start))
+    if (g == nullptr || !RegisterMap::IsConfigRegister(g->Start))
         return;
     for (std::uint32_t reg = g->Start; reg < static_cast<std::uint32_t>(g->Start) + g->Count; ++reg) {
         const RegisterEntry& e = RegisterImage[reg];
@@ -431,7 +431,7 @@ bool TThModComm::SendEncoded(std::uint16_t reg, std::uint32_t raw)
     // holding the words sent, the write is done. Said otherwise, an upload
     // report would name as failed a value that did reach the drive. A drive
     // that refused the write said so; that stays a failure.
-    if (!written && !refused && !StopRequested.load() && TRamOnlyChanges::IsConfigRegister(reg))
+    if (!written && !refused && !StopRequested.load() && RegisterMap::IsConfigRegister(reg))
         written = HoldsWords(address, is32Bit == 1 ? 2 : 1, words);
     // Noted under the lock, so no write of another thread slips between
     // the EEPROM command and the clearing it causes.

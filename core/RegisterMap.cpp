@@ -153,4 +153,14 @@ const RegisterDescriptor* Find(std::uint32_t reg)
     return nullptr;
 }
 
+bool IsConfigRegister(std::uint32_t reg)
+{
+    for (int group = FirstConfigGroup; group <= LastConfigGroup; ++group) {
+        const RegisterGroup& g = Groups[group];
+        if (reg >= g.Start && reg < static_cast<std::uint32_t>(g.Start) + g.Count)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace RegisterMap

@@ -57,7 +57,8 @@ enum RegisterGroupIndex : int {
     GroupFastScope = 15,
 };
 
-// Registers the tool treats specially.
+// Registers that code refers to by name, the tool's and the simulator's; the
+// others are known through their descriptors only.
 enum DriveRegister : std::uint32_t {
     RegSignature = 10,  // answers 4660 when a drive is on the port
     RegFirmwareVersion = 1000,
@@ -66,12 +67,58 @@ enum DriveRegister : std::uint32_t {
     RegWarningFlags = 1004,
     RegDigitalInputs = 1006,
     RegDigitalOutputs = 1007,
+    RegExternal5VOutput = 1008,
+    RegPowerSupply24V = 1009,
+    RegPowerstageTemperature = 1010,
     RegEncoderPosition = 1011,
+    RegReferencePosition = 1013,
+    RegEncoderVelocity = 1015,
+    RegReferenceVelocity = 1016,
+    RegReferenceAcceleration = 1017,
+    RegStepFrequency = 1018,
+    RegFollowingError = 1019,
+    RegFollowingErrorMax = 1021,
+    RegVelocityError = 1023,
+    RegVelocityErrorMax = 1024,
+    RegMechanicalAngleEncoder = 1025,
+    RegElectricalAngleEncoder = 1026,
+    RegElectricalAngleHall = 1027,
+    RegElectricalAngleSensorless = 1028,
     RegHallSensorsState = 1029,
+    RegPhaseUCurrent = 1030,
+    RegPhaseVCurrent = 1031,
+    RegPhaseWCurrent = 1032,
+    RegVectorIdCurrent = 1033,
+    RegVectorIqCurrent = 1034,
+    RegVectorIdError = 1035,
+    RegVectorIqError = 1036,
+    RegPeakOutputCurrent = 1037,
+    RegDcBusVoltage = 1038,
+    RegDcBusVoltageMin = 1039,
+    RegDcBusVoltageMax = 1040,
+    RegOutputPower = 1041,
+    RegCurrentPidOutput = 1042,
+    RegVelocityPidOutput = 1043,
+    RegPositionPidOutput = 1044,
+    RegEncoderErrors = 1045,
+    RegMotorRatedCurrent = 2101,
+    RegMotorRatedVoltage = 2102,
+    RegWindingsResistance = 2104,
+    RegMotorRatedSpeed = 2105,
+    RegMotorPolePairs = 2106,
+    RegTorqueConstant = 2107,  // "Nm Per Amper Constant"
+    RegFeedbackPulsesPerRev = 2201,
+    RegElectricAngleCorrection = 2301,
+    RegJogVelocity = 2805,
     RegInputConfigFirst = 2900,
     RegOutputConfigFirst = 2908,
+    RegOutputsManualMask = 4000,    // "Outputs in manual control"
+    RegOutputsManualStates = 4001,  // "Outputs manual control states"
+    RegInputsManualMask = 4002,     // "Inputs in manual control"
+    RegInputsManualStates = 4003,   // "Inputs manual control states"
     RegAlarmReset = 10001,
     RegSaveConfigToEeprom = 10002,
+    RegReloadConfigFromEeprom = 10003,
 };
 
 constexpr std::uint16_t DriveSignatureWord = 4660;   // 0x1234
@@ -92,4 +139,9 @@ extern const RegisterGroup Groups[GroupCount];
 
 // The descriptor of a register number, or nullptr when none describes it.
 const RegisterDescriptor* Find(std::uint32_t reg);
+
+// True for a register of the groups a parameter file holds (FirstConfigGroup
+// to LastConfigGroup), described or not: the upper word of a 32-bit register
+// and a gap inside a group count too.
+bool IsConfigRegister(std::uint32_t reg);
 }  // namespace RegisterMap

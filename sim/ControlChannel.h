@@ -1,21 +1,14 @@
-// The simulator's control channel: one-line text commands, one reply line each
-// ("OK ..." or "ERR ..."), served on a UNIX stream socket for the
-// ridarovi-drive-sim program and callable in-process.
+// The simulator's control channel: its commands (ControlCommands.h) served on
+// a UNIX stream socket for the ridarovi-drive-sim program.
 #pragma once
 
+#include "sim/ControlCommands.h"
 #include "sim/DriveSimulator.h"
 
 #include <memory>
 #include <string>
 
 namespace sim {
-
-// Runs one command line (without its newline) and returns the reply line
-// (without newline).
-std::string ExecuteControlCommand(DriveSimulator& sim, const std::string& line);
-
-// The command list as shown by --help and the "help" command, one per line.
-const char* ControlCommandHelp();
 
 class ControlServer {
 public:

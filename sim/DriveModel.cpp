@@ -14,11 +14,80 @@ namespace sim {
 
 namespace {
 
-constexpr double AngleScale = 0.01100917437;  // degrees per raw unit of 1025, 1026, 1028
-constexpr double CurrentScale = 0.00390625;
+constexpr double AngleScale = 0.01100917437;  // degrees per raw unit of the angles
+constexpr double CurrentScale = 0.00390625;   // also the 5 V and 24 V supplies and the temperature
+constexpr double VoltageScale = 0.025;        // the DC bus
+constexpr double VelocityScale = 0.25;        // rpm
+constexpr double StepFrequencyScale = 0.1220703125;
+constexpr double OutputScale = 0.1;      // output power and the regulators' outputs
 constexpr double MotionPeriodS = 8.0;    // the reference velocity is a sine of this period
 constexpr double FollowingLagS = 0.004;  // the encoder lags the reference by this much
 constexpr double TempTimeConstantS = 90.0;
+
+// The configuration a drive leaves the factory with, one row a register
+// (the register map's name in the comment); the map tells which rows fill
+// two words. Registers not listed hold 0. Raw values: scales as in the map.
+struct ConfigDefault {
+    std::uint16_t reg;
+    std::uint32_t value;
+};
+constexpr ConfigDefault FactoryConfig[] = {
+    {2010, 1},      // CAN Node ID
+    {2100, 6},      // Motor Type: PMSM AC motor
+    {2101, 250},    // Motor Rated Current 2.50 A
+    {2102, 48},     // Motor Rated Voltage
+    {2103, 120},    // Windings Inductance 1.20 mH
+    {2104, 25000},  // Windings Resistance 250.00 mOhm
+    {2105, 3000},   // Motor Rated Speed
+    {2106, 4},      // Motor Pole Pairs
+    {2107, 12},     // Nm Per Amper Constant 0.12
+    {2108, 35},     // Rotor Inertia 0.35
+    {2200, 0},      // Feedback Type: incremental encoder
+    {2201, 2500},   // Feedback pulses per revolution
+    {2203, 0},      // Feedback Negation Config: none
+    {2300, 0},      // Type of Commutation
+    {2301, 0},      // Electric Angle correction
+    {2400, 1},      // Electronic Gearing Numerator
+    {2401, 1},      // Electronic Gearing Denominator
+    {2500, 600},    // Overvoltage Alarm Level 60.0 V
+    {2501, 560},    // Overvoltage Warning Level 56.0 V
+    {2502, 180},    // Undervoltage Fault Level 18.0 V
+    {2503, 200},    // Undervoltage Warning Level 20.0 V
+    {2504, 100},    // Powerstage Max. Cont. Current 10.0 A
+    {2505, 10},     // Peak Curr. Inegral Coeff. 1.0
+    {2506, 1},      // Dynamic Brake Active While Fault
+    {2507, 500},    // PowerStage Deadtime 500 ns
+    {2508, 16000},  // PWM effective freq. 16 kHz
+    {2600, 4},      // Position Reg. Frequency Divider
+    {2601, 2},      // Velocity Reg. Frequency Divider
+    {2602, 1200},   // iq Reg. Kp
+    {2603, 150},    // iq Reg. Ki
+    {2604, 1200},   // id Reg. Kp
+    {2605, 150},    // id Reg. Ki
+    {2606, 300},    // Pos Reg. Kp
+    {2607, 0},      // Pos Reg. Ki
+    {2608, 0},      // Pos Reg. Kd
+    {2609, 3000},   // Pos Reg. out limit
+    {2610, 800},    // Vel Reg. Kp
+    {2611, 40},     // Vel Reg. Ki
+    {2612, 0},      // Vel Reg. Kd
+    {2613, 1000},   // Vel Reg. out limit
+    {2614, 0},      // Pos Reg. Kvff
+    {2615, 0},      // Pos Reg. Kaff
+    {2616, 100},    // Load Inertia Ratio
+    {2617, 10000},  // Max Allowed Position Error
+    {2700, 300},    // Autotune velocity
+    {2701, 1},      // Autotune Acceleration Ramp Time
+    {2702, 50},     // Autotune Stiffness
+    {2703, 2},      // Autotune Negative Distance
+    {2704, 2},      // Autotune Positive Distance
+    {2800, 0},      // Motion Command Source
+    {2801, 0},      // Simple Trajectory Planner Dest. Pos.
+    {2803, 10000},  // Simple Trajectory Planner Velocity 1000.0 rpm
+    {2804, 5},      // Simple Trajectory Planner Accel. Ramp Time 0.5 s
+    {2805, 3000},   // Jog Velocity 300.0 rpm
+    {2806, 10},     // Jog Acceleration Ramp Time 1.0 s
+};
 
 // Hall patterns (C B A) for the six 60-degree electrical sectors from 0 degrees.
 constexpr std::uint16_t HallPattern[6] = {5, 1, 3, 2, 6, 4};
@@ -89,65 +158,22 @@ void DriveModel::SetDefaults(std::uint16_t signature)
     regs[RegSignature] = signature;
 
     // Monitor group at rest.
-    regs[1000] = 0x0123;  // firmware 1.23
-    regs[1001] = StatusReady;
-    SetReal(1008, 5.02, CurrentScale);   // external 5 V output
-    SetReal(1009, 24.05, CurrentScale);  // 24 V supply
-    SetReal(1010, 31.5, CurrentScale);   // powerstage temperature
-    SetReal(1038, 48.0, 0.025);          // DC bus
-    SetReal(1039, 48.0, 0.025);          // DC bus min
-    SetReal(1040, 48.0, 0.025);          // DC bus max
+    regs[RegFirmwareVersion] = 0x0123;  // firmware 1.23
+    regs[RegDriveStatus] = StatusReady;
+    SetReal(RegExternal5VOutput, 5.02, CurrentScale);
+    SetReal(RegPowerSupply24V, 24.05, CurrentScale);
+    SetReal(RegPowerstageTemperature, 31.5, CurrentScale);
+    SetReal(RegDcBusVoltage, 48.0, VoltageScale);
+    SetReal(RegDcBusVoltageMin, 48.0, VoltageScale);
+    SetReal(RegDcBusVoltageMax, 48.0, VoltageScale);
 
-    // Config - Misc
-    regs[2010] = 1;  // CAN node ID
-    // Config - Motor
-    regs[2100] = 6;      // PMSM AC motor
-    regs[2101] = 250;    // rated current 2.50 A
-    regs[2102] = 48;     // rated voltage
-    regs[2103] = 120;    // inductance 1.20 mH
-    regs[2104] = 25000;  // resistance 250.00 mOhm
-    regs[2105] = 3000;   // rated speed
-    regs[2106] = 4;      // pole pairs
-    regs[2107] = 12;     // 0.12 Nm/A
-    regs[2108] = 35;     // rotor inertia 0.35
-    // Config - Feedback
-    regs[2200] = 0;     // incremental encoder
-    Set32(2201, 2500);  // pulses per revolution
-    regs[2203] = 0;     // no negation
-    // Config - Commutation
-    regs[2300] = 0;
-    regs[2301] = 0;
-    // Config - Reference
-    regs[2400] = 1;
-    regs[2401] = 1;
-    // Config - Powerstage (scale 0.1 except 2506..2508)
-    regs[2500] = 600;    // overvoltage alarm 60.0 V
-    regs[2501] = 560;    // overvoltage warning 56.0 V
-    regs[2502] = 180;    // undervoltage fault 18.0 V
-    regs[2503] = 200;    // undervoltage warning 20.0 V
-    regs[2504] = 100;    // max continuous current 10.0 A
-    regs[2505] = 10;     // peak current integral coefficient 1.0
-    regs[2506] = 1;      // dynamic brake while fault
-    regs[2507] = 500;    // dead time 500 ns
-    regs[2508] = 16000;  // PWM 16 kHz (scale 0.001)
-    // Config - PID
-    const std::uint16_t pid[17] = {4, 2, 1200, 150, 1200, 150, 300, 0, 0, 3000, 800, 40, 0, 1000, 0, 0, 100};
-    for (int i = 0; i < 17; ++i)
-        regs[2600 + i] = pid[i];
-    Set32(2617, 10000);  // max allowed position error
-    // Config - Auto Tune
-    regs[2700] = 300;
-    regs[2701] = 1;
-    regs[2702] = 50;
-    regs[2703] = 2;
-    regs[2704] = 2;
-    // Config - Motion
-    regs[2800] = 0;
-    Set32(2801, 0);
-    regs[2803] = 10000;  // 1000.0 rpm
-    regs[2804] = 5;      // 0.5 s
-    regs[2805] = 3000;   // jog 300.0 rpm
-    regs[2806] = 10;     // 1.0 s
+    for (const ConfigDefault& d : FactoryConfig) {
+        const RegisterDescriptor* descriptor = RegisterMap::Find(d.reg);
+        if (descriptor != nullptr && descriptor->Is32Bit == 1)
+            Set32(d.reg, d.value);
+        else
+            regs[d.reg] = static_cast<std::uint16_t>(d.value);
+    }
     // Config - InOut: inputs 0..7 take functions 0..6, 6; outputs likewise.
     for (int i = 0; i < 8; ++i) {
         regs[RegInputConfigFirst + i] = static_cast<std::uint16_t>(std::min(i, 6));
@@ -163,8 +189,26 @@ void DriveModel::Advance(Clock::time_point now)
     last = now;
     const bool running = ServoOn();
 
-    // Positions written from outside (the tool, a test) shift the motion.
-    const std::int32_t encNow = Signed32(1011);
+    TakePositionsFromOutside();
+    FollowServoSwitch(running, now);
+    const Motion motion = AdvanceMotion(running, now);
+    const double elec = UpdateAngles(running);
+    const double iq = UpdateCurrents(running, motion, elec);
+    const double vbus = UpdateSupplies(running, iq, dt);
+    UpdateRegulatorOutputs(running, motion, iq, vbus);
+    RefreshIo();
+}
+
+std::uint32_t DriveModel::PulsesPerRevolution() const
+{
+    const std::uint32_t ppr = Get32(RegFeedbackPulsesPerRev);
+    return ppr == 0 ? 2500 : ppr;
+}
+
+// Positions written from outside (the tool, a test) shift the motion.
+void DriveModel::TakePositionsFromOutside()
+{
+    const std::int32_t encNow = Signed32(RegEncoderPosition);
     if (encNow != encWritten) {
         const double delta = encNow - encPos;
         encPos = encNow;
@@ -173,13 +217,19 @@ void DriveModel::Advance(Clock::time_point now)
             refPos += delta;
         }
     }
-    const std::int32_t refNow = Signed32(1013);
+    const std::int32_t refNow = Signed32(RegReferencePosition);
     if (refNow != refWritten) {
         const double delta = refNow - refPos;
         refPos = refNow;
         if (wasRunning)
             refBase += delta;
     }
+}
+
+// A motion starts from where the reference stands; a stopped motor holds
+// where the encoder stands.
+void DriveModel::FollowServoSwitch(bool running, Clock::time_point now)
+{
     if (running && !wasRunning) {
         runStart = now;
         refBase = refPos;
@@ -187,67 +237,82 @@ void DriveModel::Advance(Clock::time_point now)
     if (!running && wasRunning)
         refPos = encPos;
     wasRunning = running;
+}
 
-    std::uint32_t ppr = Get32(2201);
-    if (ppr == 0)
-        ppr = 2500;
-    const double polePairs = std::max<std::uint16_t>(regs[2106], 1);
-    const double amplitude = regs[2805] > 0 ? regs[2805] * 0.1 : 300.0;  // rpm
+// Positions, velocities and errors: the reference velocity is a sine, the
+// encoder follows it a little late.
+DriveModel::Motion DriveModel::AdvanceMotion(bool running, Clock::time_point now)
+{
+    const std::uint32_t ppr = PulsesPerRevolution();
+    const double amplitude = regs[RegJogVelocity] > 0 ? regs[RegJogVelocity] * 0.1 : 300.0;  // rpm
     const double w = 2.0 * std::numbers::pi / MotionPeriodS;
 
-    double refVel = 0.0, encVel = 0.0, refAcc = 0.0;
+    Motion m;
     if (running) {
         const double t = std::chrono::duration<double>(now - runStart).count();
-        refVel = amplitude * std::sin(w * t);
-        refAcc = amplitude * w * std::cos(w * t);
+        m.refVel = amplitude * std::sin(w * t);
+        m.refAcc = amplitude * w * std::cos(w * t);
         refPos = refBase + amplitude / 60.0 * ppr * (1.0 - std::cos(w * t)) / w;
-        encVel = amplitude * std::sin(w * (t - FollowingLagS)) + Noise(0.5);
-        const double ferr = refVel / 60.0 * ppr * FollowingLagS + Noise(1.0);
+        m.encVel = amplitude * std::sin(w * (t - FollowingLagS)) + Noise(0.5);
+        const double ferr = m.refVel / 60.0 * ppr * FollowingLagS + Noise(1.0);
         encPos = refPos - ferr;
     }
     encWritten = static_cast<std::int32_t>(std::llround(encPos));
     refWritten = static_cast<std::int32_t>(std::llround(refPos));
-    Set32(1011, static_cast<std::uint32_t>(encWritten));
-    Set32(1013, static_cast<std::uint32_t>(refWritten));
-    SetReal(1015, encVel, 0.25);
-    SetReal(1016, refVel, 0.25);
-    Put(1017, ClampToWord(refAcc));
-    SetReal(1018, refVel / 60.0 * ppr / 1000.0, 0.1220703125);
+    Set32(RegEncoderPosition, static_cast<std::uint32_t>(encWritten));
+    Set32(RegReferencePosition, static_cast<std::uint32_t>(refWritten));
+    SetReal(RegEncoderVelocity, m.encVel, VelocityScale);
+    SetReal(RegReferenceVelocity, m.refVel, VelocityScale);
+    Put(RegReferenceAcceleration, ClampToWord(m.refAcc));
+    SetReal(RegStepFrequency, m.refVel / 60.0 * ppr / 1000.0, StepFrequencyScale);
     // Positions wrap in 32 bits as on the drive; so does their difference.
-    const auto ferr =
+    m.followingError =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(refWritten) - static_cast<std::uint32_t>(encWritten));
-    Put32(1019, static_cast<std::uint32_t>(ferr));
-    const std::int64_t ferrSize = std::abs(static_cast<std::int64_t>(ferr));
-    if (ferrSize > Signed32(1021))
-        Put32(1021, static_cast<std::uint32_t>(ferrSize));
-    const std::uint16_t velErr = ClampToWord((refVel - encVel) / 0.25);
-    Put(1023, velErr);
-    if (std::abs(static_cast<std::int16_t>(velErr)) > static_cast<std::int16_t>(regs[1024]))
-        Put(1024, static_cast<std::uint16_t>(std::abs(static_cast<std::int16_t>(velErr))));
+    Put32(RegFollowingError, static_cast<std::uint32_t>(m.followingError));
+    const std::int64_t ferrSize = std::abs(static_cast<std::int64_t>(m.followingError));
+    if (ferrSize > Signed32(RegFollowingErrorMax))
+        Put32(RegFollowingErrorMax, static_cast<std::uint32_t>(ferrSize));
+    const std::uint16_t velErr = ClampToWord((m.refVel - m.encVel) / VelocityScale);
+    Put(RegVelocityError, velErr);
+    if (std::abs(static_cast<std::int16_t>(velErr)) > static_cast<std::int16_t>(regs[RegVelocityErrorMax]))
+        Put(RegVelocityErrorMax, static_cast<std::uint16_t>(std::abs(static_cast<std::int16_t>(velErr))));
+    return m;
+}
 
-    // Angles and hall sensors follow the encoder, moving or not.
+// Angles and hall sensors follow the encoder, moving or not. Returns the
+// electrical angle in degrees.
+double DriveModel::UpdateAngles(bool running)
+{
+    const std::uint32_t ppr = PulsesPerRevolution();
+    const double polePairs = std::max<std::uint16_t>(regs[RegMotorPolePairs], 1);
     double mech = std::fmod(encPos, static_cast<double>(ppr));
     if (mech < 0)
         mech += ppr;
     mech = mech / ppr * 360.0;
-    double elec = std::fmod(mech * polePairs + static_cast<std::int16_t>(regs[2301]) * 0.1, 360.0);
+    double elec =
+        std::fmod(mech * polePairs + static_cast<std::int16_t>(regs[RegElectricAngleCorrection]) * 0.1, 360.0);
     if (elec < 0)
         elec += 360.0;
     const int sector = static_cast<int>(elec / 60.0) % 6;
-    SetReal(1025, mech, AngleScale);
-    SetReal(1026, elec, AngleScale);
-    Put(1027, static_cast<std::uint16_t>(sector * 60 + 30));
+    SetReal(RegMechanicalAngleEncoder, mech, AngleScale);
+    SetReal(RegElectricalAngleEncoder, elec, AngleScale);
+    Put(RegElectricalAngleHall, static_cast<std::uint16_t>(sector * 60 + 30));
     double sensorless = 0.0;
     if (running)
         sensorless = std::fmod(elec + 360.0 + Noise(3.0), 360.0);
-    SetReal(1028, sensorless, AngleScale);
+    SetReal(RegElectricalAngleSensorless, sensorless, AngleScale);
     Put(RegHallSensorsState, HallPattern[sector]);
+    return elec;
+}
 
-    // Currents: friction, acceleration and a little torque ripple.
+// Currents: friction, acceleration and a little torque ripple. Returns iq in
+// amperes.
+double DriveModel::UpdateCurrents(bool running, const Motion& motion, double elec)
+{
     double iq = 0.0, id = 0.0;
     if (running) {
-        iq = 0.3 * std::tanh(encVel / 20.0) + 0.0008 * refAcc + 0.03 * std::sin(6.0 * elec * std::numbers::pi / 180.0) +
-             Noise(0.02);
+        iq = 0.3 * std::tanh(motion.encVel / 20.0) + 0.0008 * motion.refAcc +
+             0.03 * std::sin(6.0 * elec * std::numbers::pi / 180.0) + Noise(0.02);
         id = Noise(0.03);
     }
     const double theta = elec * std::numbers::pi / 180.0;
@@ -256,49 +321,55 @@ void DriveModel::Advance(Clock::time_point now)
     const double iu = ia;
     const double iv = -0.5 * ia + std::sqrt(3.0) / 2.0 * ib;
     const double iw = -0.5 * ia - std::sqrt(3.0) / 2.0 * ib;
-    SetReal(1030, iu, CurrentScale);
-    SetReal(1031, iv, CurrentScale);
-    SetReal(1032, iw, CurrentScale);
-    SetReal(1033, id, CurrentScale);
-    SetReal(1034, iq, CurrentScale);
-    SetReal(1035, running ? Noise(0.03) : 0.0, CurrentScale);
-    SetReal(1036, running ? Noise(0.04) : 0.0, CurrentScale);
+    SetReal(RegPhaseUCurrent, iu, CurrentScale);
+    SetReal(RegPhaseVCurrent, iv, CurrentScale);
+    SetReal(RegPhaseWCurrent, iw, CurrentScale);
+    SetReal(RegVectorIdCurrent, id, CurrentScale);
+    SetReal(RegVectorIqCurrent, iq, CurrentScale);
+    SetReal(RegVectorIdError, running ? Noise(0.03) : 0.0, CurrentScale);
+    SetReal(RegVectorIqError, running ? Noise(0.04) : 0.0, CurrentScale);
     const double peak = std::max({std::abs(iu), std::abs(iv), std::abs(iw)}) / CurrentScale;
-    if (peak > static_cast<std::int16_t>(regs[1037]))
-        Put(1037, ClampToWord(peak));
+    if (peak > static_cast<std::int16_t>(regs[RegPeakOutputCurrent]))
+        Put(RegPeakOutputCurrent, ClampToWord(peak));
+    return iq;
+}
 
-    // Supplies.
+// Supplies and the powerstage's temperature. Returns the DC bus voltage.
+double DriveModel::UpdateSupplies(bool running, double iq, double dt)
+{
     const double vbus = 48.0 - 0.15 * std::abs(iq) + Noise(0.04);
-    SetReal(1038, vbus, 0.025);
-    if (regs[1039] == 0 || regs[1038] < regs[1039])
-        Put(1039, regs[1038]);
-    if (regs[1038] > regs[1040])
-        Put(1040, regs[1038]);
-    SetReal(1008, 5.02 + Noise(0.01), CurrentScale);
-    SetReal(1009, 24.05 + Noise(0.03), CurrentScale);
+    SetReal(RegDcBusVoltage, vbus, VoltageScale);
+    if (regs[RegDcBusVoltageMin] == 0 || regs[RegDcBusVoltage] < regs[RegDcBusVoltageMin])
+        Put(RegDcBusVoltageMin, regs[RegDcBusVoltage]);
+    if (regs[RegDcBusVoltage] > regs[RegDcBusVoltageMax])
+        Put(RegDcBusVoltageMax, regs[RegDcBusVoltage]);
+    SetReal(RegExternal5VOutput, 5.02 + Noise(0.01), CurrentScale);
+    SetReal(RegPowerSupply24V, 24.05 + Noise(0.03), CurrentScale);
     const double target = running ? 6.0 + 4.0 * std::abs(iq) : 0.0;
     tempRise += (target - tempRise) * (1.0 - std::exp(-dt / TempTimeConstantS));
-    SetReal(1010, 31.5 + tempRise + Noise(0.05), CurrentScale);
+    SetReal(RegPowerstageTemperature, 31.5 + tempRise + Noise(0.05), CurrentScale);
+    return vbus;
+}
 
-    // Power and regulator outputs.
-    const double kt = regs[2107] * 0.01;
-    const double resistance = regs[2104] * 0.01 / 1000.0;  // ohm
-    const double ratedSpeed = std::max<std::uint16_t>(regs[2105], 1);
-    const double ratedVoltage = std::max<std::uint16_t>(regs[2102], 1);
-    const double ratedCurrent = std::max(regs[2101] * 0.01, 0.01);
+// Power and regulator outputs.
+void DriveModel::UpdateRegulatorOutputs(bool running, const Motion& motion, double iq, double vbus)
+{
+    const double kt = regs[RegTorqueConstant] * 0.01;
+    const double resistance = regs[RegWindingsResistance] * 0.01 / 1000.0;  // ohm
+    const double ratedSpeed = std::max<std::uint16_t>(regs[RegMotorRatedSpeed], 1);
+    const double ratedVoltage = std::max<std::uint16_t>(regs[RegMotorRatedVoltage], 1);
+    const double ratedCurrent = std::max(regs[RegMotorRatedCurrent] * 0.01, 0.01);
     double power = 0.0, curOut = 0.0, velOut = 0.0, posOut = 0.0;
     if (running) {
-        power = kt * iq * encVel * 2.0 * std::numbers::pi / 60.0 + 1.5 * resistance * iq * iq;
-        curOut = 100.0 * (encVel / ratedSpeed) * (ratedVoltage / vbus) + 100.0 * iq * resistance / vbus;
+        power = kt * iq * motion.encVel * 2.0 * std::numbers::pi / 60.0 + 1.5 * resistance * iq * iq;
+        curOut = 100.0 * (motion.encVel / ratedSpeed) * (ratedVoltage / vbus) + 100.0 * iq * resistance / vbus;
         velOut = 100.0 * iq / ratedCurrent;
-        posOut = 100.0 * refVel / ratedSpeed + 0.2 * ferr;
+        posOut = 100.0 * motion.refVel / ratedSpeed + 0.2 * motion.followingError;
     }
-    SetReal(1041, power, 0.1);
-    SetReal(1042, curOut, 0.1);
-    SetReal(1043, velOut, 0.1);
-    SetReal(1044, posOut, 0.1);
-
-    RefreshIo();
+    SetReal(RegOutputPower, power, OutputScale);
+    SetReal(RegCurrentPidOutput, curOut, OutputScale);
+    SetReal(RegVelocityPidOutput, velOut, OutputScale);
+    SetReal(RegPositionPidOutput, posOut, OutputScale);
 }
 
 void DriveModel::RefreshIo()
@@ -306,7 +377,7 @@ void DriveModel::RefreshIo()
     const bool running = ServoOn();
     const bool alarm = regs[RegDriveStatus] == StatusAlarm;
     const bool warning = Get32(RegWarningFlags) != 0;
-    const bool inPosition = running && std::abs(Signed32(1019)) < 50;
+    const bool inPosition = running && std::abs(Signed32(RegFollowingError)) < 50;
     std::uint16_t inputs = 0, outputs = 0;
     for (int i = 0; i < 8; ++i) {
         const std::uint16_t in = regs[RegInputConfigFirst + i];
@@ -344,15 +415,15 @@ void DriveModel::RefreshIo()
     }
     inputs = heldInputs.value_or(inputs);
     outputs = heldOutputs.value_or(outputs);
-    const std::uint16_t outMask = regs[4000], outStates = regs[4001];
-    const std::uint16_t inMask = regs[4002], inStates = regs[4003];
+    const std::uint16_t outMask = regs[RegOutputsManualMask], outStates = regs[RegOutputsManualStates];
+    const std::uint16_t inMask = regs[RegInputsManualMask], inStates = regs[RegInputsManualStates];
     Put(RegDigitalInputs, static_cast<std::uint16_t>((inputs & ~inMask) | (inStates & inMask)));
     Put(RegDigitalOutputs, static_cast<std::uint16_t>((outputs & ~outMask) | (outStates & outMask)));
 }
 
 std::vector<std::uint16_t> DriveModel::ServeRead(std::uint32_t first, int count, Clock::time_point now)
 {
-    ++regs[1046];
+    ++regs[SequenceTagRegister];
     Advance(now);
     std::vector<std::uint16_t> words;
     words.reserve(static_cast<std::size_t>(count));
@@ -383,7 +454,7 @@ bool DriveModel::ApplyWrite(std::uint32_t first, const std::vector<std::uint16_t
         ResetAlarms();
     if (written(RegSaveConfigToEeprom, &value) && value == EepromSaveCommand)
         ok = SaveConfig(error) && ok;
-    if (written(10003, &value) && value != 0)
+    if (written(RegReloadConfigFromEeprom, &value) && value != 0)
         ok = LoadConfig(error) && ok;
     Advance(now);
     return ok;
@@ -423,16 +494,6 @@ void DriveModel::ResetAlarms()
     if (regs[RegDriveStatus] == StatusAlarm)
         regs[RegDriveStatus] = StatusReady;
     RefreshIo();
-}
-
-bool DriveModel::IsConfigRegister(std::uint32_t reg)
-{
-    for (int g = RegisterMap::FirstConfigGroup; g <= RegisterMap::LastConfigGroup; ++g) {
-        const RegisterGroup& group = RegisterMap::Groups[g];
-        if (reg >= group.Start && reg < static_cast<std::uint32_t>(group.Start) + group.Count)
-            return true;
-    }
-    return false;
 }
 
 bool DriveModel::SaveConfig(std::string* error) const
@@ -486,7 +547,7 @@ bool DriveModel::LoadConfig(std::string* error)
             continue;
         std::istringstream fields(line);
         std::uint32_t reg = 0, value = 0;
-        if (!(fields >> reg >> value) || value > 0xFFFF || !IsConfigRegister(reg)) {
+        if (!(fields >> reg >> value) || value > 0xFFFF || !RegisterMap::IsConfigRegister(reg)) {
             if (error)
                 *error = eepromFile + ":" + std::to_string(lineNo) + ": bad line ignored";
             continue;

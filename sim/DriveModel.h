@@ -2,6 +2,8 @@
 // locking: DriveSimulator owns one and guards it with its mutex.
 #pragma once
 
+#include "core/Ridaroviregisters.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,8 +19,13 @@ public:
 
     // Status codes of register 1001 the model uses.
     static constexpr std::uint16_t StatusReady = 100;
-    static constexpr std::uint16_t StatusRunning = 101;
+    static constexpr std::uint16_t StatusRunning = DriveStatusRunning;
     static constexpr std::uint16_t StatusAlarm = 800;
+
+    // Register 1046, the word after the Monitor group that every group read of
+    // it carries along, is a sequence tag: it counts up on every read served,
+    // so a reply carrying an old tag is a stale reply.
+    static constexpr std::uint16_t SequenceTagRegister = 1046;
 
     explicit DriveModel(std::uint16_t signature, Clock::time_point now = Clock::now());
 
@@ -37,7 +44,11 @@ public:
     // manual control through 4000 to 4003 still overrides, as on a drive.
     void SetFromOutside(std::uint16_t reg, std::uint16_t word);
     // Registers Advance computes and Pin may freeze: 1006 to 1010 and 1015 to 1045.
-    static bool IsComputed(std::uint32_t reg) { return reg >= 1006 && reg <= 1045 && (reg < 1011 || reg > 1014); }
+    static bool IsComputed(std::uint32_t reg)
+    {
+        const bool position = reg >= RegEncoderPosition && reg <= RegReferencePosition + 1;
+        return reg >= RegDigitalInputs && reg <= RegEncoderErrors && !position;
+    }
 
     // Brings the moving quantities and the digital words up to `now`.
     void Advance(Clock::time_point now);
@@ -53,7 +64,7 @@ public:
                     std::string* error);
 
     void SetServoOn(bool on, Clock::time_point now);
-    bool ServoOn() const { return regs[1001] == StatusRunning; }
+    bool ServoOn() const { return regs[RegDriveStatus] == StatusRunning; }
     void RaiseAlarm(int bit);
     void RaiseWarning(int bit);
     void ResetAlarms();  // what a write of 1 to register 10001 does
@@ -64,10 +75,25 @@ public:
     bool SaveConfig(std::string* error) const;
     bool LoadConfig(std::string* error);  // true, doing nothing, when the file does not exist
 
-    static bool IsConfigRegister(std::uint32_t reg);
-
 private:
+    // What one step of the motion gives the steps after it.
+    struct Motion {
+        double refVel = 0.0;              // rpm
+        double encVel = 0.0;              // rpm
+        double refAcc = 0.0;              // rpm/s
+        std::int32_t followingError = 0;  // pulses, as the drive shows it
+    };
+
     void SetDefaults(std::uint16_t signature);
+    // The steps of Advance, in order.
+    void TakePositionsFromOutside();
+    void FollowServoSwitch(bool running, Clock::time_point now);
+    Motion AdvanceMotion(bool running, Clock::time_point now);
+    double UpdateAngles(bool running);
+    double UpdateCurrents(bool running, const Motion& motion, double elec);
+    double UpdateSupplies(bool running, double iq, double dt);
+    void UpdateRegulatorOutputs(bool running, const Motion& motion, double iq, double vbus);
+    std::uint32_t PulsesPerRevolution() const;
     void RefreshIo();
     std::int32_t Signed32(std::uint16_t reg) const { return static_cast<std::int32_t>(Get32(reg)); }
     void Put(std::uint16_t reg, std::uint16_t word)

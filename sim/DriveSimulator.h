@@ -4,6 +4,8 @@
 // program and the ridarovi-drive-sim command.
 #pragma once
 
+#include "sim/DriveModel.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -133,10 +135,8 @@ public:
     // malformed frames and requests for other slaves are not counted.
     std::uint64_t RequestCount() const;
 
-    // Register 1046, the word after the Monitor group that every group read of
-    // it carries along, is a sequence tag: it counts up on every read served,
-    // so a reply carrying an old tag is a stale reply.
-    static constexpr std::uint16_t SequenceTagRegister = 1046;
+    // The sequence tag that counts reads served (see DriveModel).
+    static constexpr std::uint16_t SequenceTagRegister = DriveModel::SequenceTagRegister;
 
 private:
     struct Impl;

@@ -2,6 +2,8 @@
 
 namespace sim::rtu {
 
+// Kept apart from the tool's own CRC on purpose: the simulator checks the
+// tool's framing, and a fault the two shared would pass unnoticed.
 std::uint16_t Crc16(const std::uint8_t* data, std::size_t size)
 {
     std::uint16_t crc = 0xFFFF;

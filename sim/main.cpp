@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <pthread.h>
@@ -57,14 +58,17 @@ int Fail(const std::string& message)
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    sim::DriveSimulatorOptions options;
+struct ProgramOptions {
+    sim::DriveSimulatorOptions drive;
     std::string controlPath;
     bool servoOn = false;
+};
 
+// The options into `options`; an exit code when the program ends here (help
+// shown, or an option it cannot take).
+std::optional<int> ParseOptions(int argc, char** argv, ProgramOptions* options)
+{
+    sim::DriveSimulatorOptions& drive = options->drive;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -87,39 +91,44 @@ int main(int argc, char** argv)
         long number = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
-            std::fputs(sim::ControlCommandHelp(), stdout);
+            std::fputs(sim::ControlCommandHelp().c_str(), stdout);
             return 0;
         } else if (arg == "--link") {
-            if (!take(&options.linkPath) || options.linkPath.empty())
+            if (!take(&drive.linkPath) || drive.linkPath.empty())
                 return Fail("--link needs a path");
         } else if (arg == "--eeprom") {
-            if (!take(&options.eepromFile) || options.eepromFile.empty())
+            if (!take(&drive.eepromFile) || drive.eepromFile.empty())
                 return Fail("--eeprom needs a file name");
         } else if (arg == "--signature") {
             if (!take(&value) || !Number(value.c_str(), 0, 0xFFFF, &number))
                 return Fail("--signature needs a word 0..65535");
-            options.signature = static_cast<std::uint16_t>(number);
+            drive.signature = static_cast<std::uint16_t>(number);
         } else if (arg == "--late-ms") {
             if (!take(&value) || !Number(value.c_str(), 0, 600000, &number))
                 return Fail("--late-ms needs milliseconds 0..600000");
-            options.lateReplyMs = static_cast<int>(number);
+            drive.lateReplyMs = static_cast<int>(number);
         } else if (arg == "--control") {
-            if (!take(&controlPath) || controlPath.empty())
+            if (!take(&options->controlPath) || options->controlPath.empty())
                 return Fail("--control needs a socket path");
         } else if (arg == "--silent" && !hasValue) {
-            options.silent = true;
+            drive.silent = true;
         } else if (arg == "--wire-timing" && !hasValue) {
-            options.wireTiming = true;
+            drive.wireTiming = true;
         } else if (arg == "--servo-on" && !hasValue) {
-            servoOn = true;
+            options->servoOn = true;
         } else if (arg == "--verbose" && !hasValue) {
-            options.logRequests = true;
+            drive.logRequests = true;
         } else {
             return Fail("unknown option " + std::string(argv[i]));
         }
     }
+    return std::nullopt;
+}
 
-    // Block the stop signals in every thread; main takes them with sigwait.
+// Blocks the stop signals in every thread to come; main takes them with
+// sigwait.
+sigset_t BlockStopSignals()
+{
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -127,37 +136,56 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    return stopSignals;
+}
 
-    sim::DriveSimulator drive(options);
+// The lines a script waits for before it uses the drive.
+void AnnounceReady(const sim::DriveSimulator& drive, const ProgramOptions& options)
+{
+    std::printf("ridarovi-drive-sim: slave 1 on %s", drive.PtyPath().c_str());
+    if (!options.drive.linkPath.empty())
+        std::printf(", link %s", options.drive.linkPath.c_str());
+    std::printf("%s\n", options.drive.silent ? " (silent)" : "");
+    if (!options.controlPath.empty())
+        std::printf("ridarovi-drive-sim: control socket %s\n", options.controlPath.c_str());
+    std::printf("ridarovi-drive-sim: ready\n");
+    std::fflush(stdout);
+}
+
+const char* SignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ProgramOptions options;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, &options))
+        return *exitCode;
+    const sigset_t stopSignals = BlockStopSignals();
+
+    sim::DriveSimulator drive(options.drive);
     std::string error;
     if (!drive.Start(&error)) {
         std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
         return 1;
     }
-    if (servoOn)
+    if (options.servoOn)
         drive.SetServoOn(true);
-    sim::ControlServer control(drive, controlPath);
-    if (!controlPath.empty() && !control.Start(&error)) {
+    sim::ControlServer control(drive, options.controlPath);
+    if (!options.controlPath.empty() && !control.Start(&error)) {
         std::fprintf(stderr, "ridarovi-drive-sim: %s\n", error.c_str());
         drive.Stop();
         return 1;
     }
-
-    std::printf("ridarovi-drive-sim: slave 1 on %s", drive.PtyPath().c_str());
-    if (!options.linkPath.empty())
-        std::printf(", link %s", options.linkPath.c_str());
-    std::printf("%s\n", options.silent ? " (silent)" : "");
-    if (!controlPath.empty())
-        std::printf("ridarovi-drive-sim: control socket %s\n", controlPath.c_str());
-    std::printf("ridarovi-drive-sim: ready\n");
-    std::fflush(stdout);
+    AnnounceReady(drive, options);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     control.Stop();
     drive.Stop();
-    std::printf("ridarovi-drive-sim: stopped by %s\n", signal == SIGINT   ? "SIGINT"
-                                                       : signal == SIGHUP ? "SIGHUP"
-                                                                          : "SIGTERM");
+    std::printf("ridarovi-drive-sim: stopped by %s\n", SignalName(signal));
     return 0;
 }

@@ -293,3 +293,101 @@ TEST(RegisterMap, EveryRegisterIsDescribedExactlyAsTheDriveHasIt)
     }
     EXPECT_EQ(d->Access, AccessUndefined) << "the map holds more registers than the drive";
 }
+
+// The RAM-only marker and the simulator's EEPROM both go by this: a group's
+// first and last word are in, the words just outside are not.
+TEST(RegisterMap, ConfigRegistersAreTheWordsOfTheConfigurationGroups)
+{
+    struct Case {
+        std::uint32_t reg;
+        bool config;
+    };
+    const Case cases[] = {
+        {0, false},    {1045, false}, {2000, false}, {2009, false},  {2010, true},   {2011, false},
+        {2099, false}, {2100, true},  {2111, true},  {2112, false},  {2202, true},   {2204, false},
+        {2618, true},  {2619, false}, {2806, true},  {2807, false},  {2899, false},  {2900, true},
+        {2915, true},  {2916, false}, {4000, false}, {10002, false}, {65535, false}, {4294967295u, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegisterMap::IsConfigRegister(c.reg), c.config) << c.reg;
+    for (const RegisterDescriptor* d = RegisterMap::Descriptors; d->Access != AccessUndefined; ++d) {
+        const int group = GroupOf(d->Register);
+        const bool inConfigGroup = group >= GroupConfigMisc && group <= GroupConfigInOut;
+        EXPECT_EQ(RegisterMap::IsConfigRegister(d->Register), inConfigGroup) << d->Register;
+    }
+}
+
+// A name given to the wrong number would make the tool or the simulator use
+// another register than the one its code speaks of.
+TEST(RegisterMap, NamedRegistersAreTheDescribedOnes)
+{
+    struct Case {
+        DriveRegister reg;
+        const char* name;
+    };
+    const Case cases[] = {
+        {RegFirmwareVersion, "Firmware Version"},
+        {RegDriveStatus, "Drive Status"},
+        {RegAlarmFlags, "Alarm Flags"},
+        {RegWarningFlags, "Warning Flags"},
+        {RegDigitalInputs, "Digital Inputs"},
+        {RegDigitalOutputs, "Digital Outputs"},
+        {RegExternal5VOutput, "External 5V Output"},
+        {RegPowerSupply24V, "24V Power Supply"},
+        {RegPowerstageTemperature, "Powerstage Temperature"},
+        {RegEncoderPosition, "Encoder Position"},
+        {RegReferencePosition, "Reference Position"},
+        {RegEncoderVelocity, "Encoder Velocity"},
+        {RegReferenceVelocity, "Reference Velocity"},
+        {RegReferenceAcceleration, "Reference Acceleration"},
+        {RegStepFrequency, "Step Frequency"},
+        {RegFollowingError, "Following Error"},
+        {RegFollowingErrorMax, "Following Error (Max)"},
+        {RegVelocityError, "Velocity Error"},
+        {RegVelocityErrorMax, "Velocity Error (Max)"},
+        {RegMechanicalAngleEncoder, "Mechanical Angle (Encoder)"},
+        {RegElectricalAngleEncoder, "Electrical Angle (Encoder)"},
+        {RegElectricalAngleHall, "Electrical Angle (HALL)"},
+        {RegElectricalAngleSensorless, "Electrical Angle (Sensorless)"},
+        {RegHallSensorsState, "Hall Sensors State"},
+        {RegPhaseUCurrent, "Phase U current"},
+        {RegPhaseVCurrent, "Phase V current"},
+        {RegPhaseWCurrent, "Phase W current"},
+        {RegVectorIdCurrent, "Vector 'id' current"},
+        {RegVectorIqCurrent, "Vector 'iq' current"},
+        {RegVectorIdError, "'id' Vector reg. error"},
+        {RegVectorIqError, "'iq' Vector reg. error"},
+        {RegPeakOutputCurrent, "Peak Output Current"},
+        {RegDcBusVoltage, "DC Bus Voltage"},
+        {RegDcBusVoltageMin, "DC Bus Voltage (Min)"},
+        {RegDcBusVoltageMax, "DC Bus Voltage (Max)"},
+        {RegOutputPower, "Output Power"},
+        {RegCurrentPidOutput, "Current PID Output"},
+        {RegVelocityPidOutput, "Velocity PID Output"},
+        {RegPositionPidOutput, "Position PID Output"},
+        {RegEncoderErrors, "Encoder Errors"},
+        {RegMotorRatedCurrent, "Motor Rated Current"},
+        {RegMotorRatedVoltage, "Motor Rated Voltage"},
+        {RegWindingsResistance, "Windings Resistance"},
+        {RegMotorRatedSpeed, "Motor Rated Speed"},
+        {RegMotorPolePairs, "Motor Pole Pairs"},
+        {RegTorqueConstant, "Nm Per Amper Constant"},
+        {RegFeedbackPulsesPerRev, "Feedback pulses per revolution"},
+        {RegElectricAngleCorrection, "Electric Angle correction"},
+        {RegJogVelocity, "Jog Velocity"},
+        {RegInputConfigFirst, "Input 0 - Configuration"},
+        {RegOutputConfigFirst, "Output 0 - Configuration"},
+        {RegOutputsManualMask, "Outputs in manual control"},
+        {RegOutputsManualStates, "Outputs manual control states"},
+        {RegInputsManualMask, "Inputs in manual control"},
+        {RegInputsManualStates, "Inputs manual control states"},
+        {RegAlarmReset, "Reset Request"},
+        {RegSaveConfigToEeprom, "Save Config To EEPROM"},
+        {RegReloadConfigFromEeprom, "Reload Config From EEPROM"},
+    };
+    for (const Case& c : cases) {
+        const RegisterDescriptor* d = RegisterMap::Find(c.reg);
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_STREQ(d->Name, c.name) << c.reg;
+    }
+}

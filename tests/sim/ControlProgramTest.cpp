@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <poll.h>
 #include <spawn.h>
@@ -126,6 +127,47 @@ TEST(Control, AlarmsWarningsAndIoFromOutside)
     EXPECT_EQ(ask("get 4002"), "OK 1");
     EXPECT_EQ(ask("release"), "OK");
     EXPECT_EQ(master.ReadOne(1006), 0x00);
+}
+
+// Scripts and tests read these replies word for word.
+TEST(Control, RepliesToWrongUseWordForWord)
+{
+    sim::DriveSimulator drive;
+    ASSERT_TRUE(drive.Start());
+    const std::string faultUsage =
+        "ERR usage: fault KIND [N]; fault late-reply N MS; KIND: no-reply bad-checksum "
+        "half-frame late-reply garbage-before exception-reply wrong-slave none";
+    const std::string commands =
+        "set set32 get get32 release servo alarm warning reset fault unplug replug writes "
+        "clearwrites requests status path help";
+    const std::pair<const char*, std::string> dialogue[] = {
+        {"", "ERR empty command"},
+        {"set 1038", "ERR usage: set REG VALUE"},
+        {"set 0 1", "ERR usage: set REG VALUE"},
+        {"set 1038 65536", "ERR usage: set REG VALUE"},
+        {"set32 2617 0x100000000", "ERR usage: set32 REG VALUE"},
+        {"get", "ERR usage: get REG"},
+        {"get32 65536", "ERR usage: get32 REG"},
+        {"servo maybe", "ERR usage: servo on|off"},
+        {"alarm 32", "ERR usage: alarm BIT (0..31)"},
+        {"warning -1", "ERR usage: warning BIT (0..31)"},
+        {"alarm 2", "OK"},
+        {"servo on", "ERR alarm active: reset first"},
+        {"reset", "OK"},
+        {"fault", faultUsage},
+        {"fault no-reply 0", faultUsage},
+        {"fault late-reply 1 600001", faultUsage},
+        {"fault no-reply 2", "OK"},
+        {"fault clear", "OK"},
+        {"status", "OK servo off plugged faults 0 requests 0"},
+        {"release now", "ERR unknown command: release now"},
+        {"status please", "ERR unknown command: status please"},
+        {"frobnicate 1", "ERR unknown command: frobnicate 1"},
+        {"help", "OK " + commands},
+        {"help me", "OK " + commands},
+    };
+    for (const auto& [line, reply] : dialogue)
+        EXPECT_EQ(sim::ExecuteControlCommand(drive, line), reply) << line;
 }
 
 // Runs the program with its stdout on a pipe.
