@@ -440,14 +440,11 @@ void TMainForm::OnMonitorGroupRead(TThModComm& polled)
 
 void TMainForm::CloseToolWindowsOnDisconnect()
 {
-    // Each close is tried on its own; parameter monitors and the communication
-    // window stay open.
+    // Parameter monitors and the communication window stay open.
     for (ToolWindowKind& kind : toolWindows) {
         if (!kind.closesWithConnection || kind.instance.isNull())
             continue;
-        try {
-            kind.instance->CloseWindow();
-        } catch (...) {}
+        kind.instance->CloseWindow();
     }
 }
 
@@ -591,15 +588,13 @@ void TMainForm::CompareParmsExecute()
 void TMainForm::RefreshIoWindowsAfterUpload()
 {
     // The IO signal window reads the functions back from the drive first; the
-    // jog window then shows them. Each is guarded on its own, so a failure of
-    // the first does not skip the second.
+    // jog window then shows them. A window whose read fails closes itself, and
+    // the second is refreshed all the same.
     for (QAction* action : {actShowIOAssign, actShowJog}) {
         TToolWindow* window = KindOf(action)->instance;
         if (window == nullptr)
             continue;
-        try {
-            window->RefreshAfterUpload();
-        } catch (...) {}
+        window->RefreshAfterUpload();
     }
 }
 

@@ -7,6 +7,9 @@
 #include "params/ParameterFileReader.h"
 #include "params/SaveParameters.h"
 
+#include <QtGlobal>
+#include <exception>
+
 namespace {
 
 // Shorter names are taken for slips in the dialog, not for files.
@@ -77,11 +80,17 @@ void LoadParametersFlow(ConnectionState state, const std::shared_ptr<TThModComm>
             ShowUserMessage(QStringLiteral("Read config failed!"));
     }
     // The IO windows show functions the upload may have changed. A window that
-    // cannot refresh must not turn a finished upload into an error.
+    // cannot refresh must not turn a finished upload into an error: the upload
+    // has been reported, and the window shows the drive's functions again once
+    // it is reopened.
     if (refreshOpenWindows) {
         try {
             refreshOpenWindows();
-        } catch (...) {}
+        } catch (const std::exception& error) {
+            qWarning("Refreshing the IO windows after the upload failed, ignored: %s", error.what());
+        } catch (...) {
+            qWarning("Refreshing the IO windows after the upload failed, ignored: unknown error");
+        }
     }
 }
 

@@ -4,13 +4,13 @@
 #include "config/AdvancedLogic.h"
 #include "config/AdvancedScene.h"
 #include "gl/OpenGLTarnPanel.h"
+#include "windowkit/PagesAndTimers.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,10 +28,7 @@ TfrmAdvanced::TfrmAdvanced(IToolWindowHost& host, QWidget* parent)
 {
     CreateControls();
     ConnectSignals();
-    if (IsClosed())
-        return;
-    tmrModbusStats->start();
-    glTimer->start();
+    StartTimersIfOpen(*this, {tmrModbusStats, glTimer});
 }
 
 TfrmAdvanced::~TfrmAdvanced() = default;
@@ -41,22 +38,14 @@ void TfrmAdvanced::CreateControls()
     setWindowTitle(QStringLiteral("Advanced settings & Info"));
     resize(ClientSize);
 
-    PageControl1 = new QTabWidget;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(CreateStatsPage(), QStringLiteral("Modbus Stats"));
-    PageControl1->addTab(CreateGlPage(), QStringLiteral("OpenGL Test"));
-    PageControl1->setCurrentIndex(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(PageControl1);
-
-    tmrModbusStats = new QTimer(this);
-    tmrModbusStats->setObjectName(QStringLiteral("tmrModbusStats"));
-    tmrModbusStats->setInterval(StatsIntervalMs);
-    glTimer = new QTimer(this);
-    glTimer->setObjectName(QStringLiteral("glTimer"));
-    glTimer->setInterval(GlIntervalMs);
+    PageControl1 = LayOutPages(this,
+                               {
+                                   {CreateStatsPage(), QStringLiteral("Modbus Stats")},
+                                   {CreateGlPage(), QStringLiteral("OpenGL Test")},
+                               },
+                               1);
+    tmrModbusStats = NewWindowTimer(this, "tmrModbusStats", StatsIntervalMs);
+    glTimer = NewWindowTimer(this, "glTimer", GlIntervalMs);
 }
 
 QWidget* TfrmAdvanced::CreateStatsPage()

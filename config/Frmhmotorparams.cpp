@@ -1,14 +1,13 @@
 #include "config/Frmhmotorparams.h"
 
 #include "comm/Thmodcomm.h"
-#include "comm/WriteValue.h"
 #include "config/DigitsOnlyEdit.h"
 #include "config/TypedLength.h"
-#include "config/WriteFailed.h"
-#include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
+#include "windowkit/ChangeSteps.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
+#include "windowkit/PagesAndTimers.h"
 #include "windowkit/Pictures.h"
 
 #include <QButtonGroup>
@@ -54,10 +53,8 @@ TfrmMotorParams::TfrmMotorParams(IToolWindowHost& host, QWidget* parent)
 {
     CreateControls();
     ConnectSignals();
-    if (IsClosed())
-        return;
-    tmrCheckRunState->start();
-    FormCreate();
+    if (StartTimersIfOpen(*this, {tmrCheckRunState}))
+        FormCreate();
 }
 
 TfrmMotorParams::~TfrmMotorParams() = default;
@@ -93,9 +90,7 @@ void TfrmMotorParams::CreateControls()
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    tmrCheckRunState = new QTimer(this);
-    tmrCheckRunState->setObjectName(QStringLiteral("tmrCheckRunState"));
-    tmrCheckRunState->setInterval(RunStateIntervalMs);
+    tmrCheckRunState = NewWindowTimer(this, "tmrCheckRunState", RunStateIntervalMs);
 
     // A fixed-size window, as big as all its groups shown; a hidden motor
     // type group leaves its place empty.
@@ -278,16 +273,6 @@ void TfrmMotorParams::FillControls()
 
 // ---- Handlers -------------------------------------------------------------------
 
-bool TfrmMotorParams::WriteOrTell(std::uint16_t reg, double value)
-{
-    const QPointer<TfrmMotorParams> alive(this);
-    if (WriteValue(*Comm(), reg, value))
-        return true;
-    if (Open(alive))
-        ShowUserMessage(QString::fromLatin1(WriteFailedText));
-    return false;
-}
-
 bool TfrmMotorParams::edKeyPress(std::size_t index)
 {
     if (IsClosed())
@@ -308,7 +293,7 @@ bool TfrmMotorParams::edKeyPress(std::size_t index)
         return true;
     }
     const QPointer<TfrmMotorParams> alive(this);
-    const bool written = WriteOrTell(field.reg, *value);
+    const bool written = WriteOrTell(*this, *Comm(), field.reg, *value);
     if (!Open(alive))
         return false;
     if (written) {
@@ -335,38 +320,35 @@ void TfrmMotorParams::rbMotorTypeChanged()
     if (ticked < 0)
         return;
     openingValues.motorType = MotorTypes[static_cast<std::size_t>(ticked)].code;
-    WriteOrTell(RegMotorType, openingValues.motorType);
+    WriteOrTell(*this, *Comm(), RegMotorType, openingValues.motorType);
 }
 
 void TfrmMotorParams::cbFdbInvClick()
 {
     if (!IsClosed())
-        WriteOrTell(RegFeedbackNegation, FeedbackNegation(cbFdbInvDir->isChecked(), cbHallInv->isChecked()));
+        WriteOrTell(*this, *Comm(), RegFeedbackNegation,
+                    FeedbackNegation(cbFdbInvDir->isChecked(), cbHallInv->isChecked()));
 }
 
 void TfrmMotorParams::cbRefInvStepClick()
 {
     if (!IsClosed())
-        WriteOrTell(RegInvertStep, cbRefInvStep->isChecked() ? 1 : 0);
+        WriteOrTell(*this, *Comm(), RegInvertStep, cbRefInvStep->isChecked() ? 1 : 0);
 }
 
 void TfrmMotorParams::cbRefInvDirClick()
 {
     if (!IsClosed())
-        WriteOrTell(RegInvertDirection, cbRefInvDir->isChecked() ? 1 : 0);
+        WriteOrTell(*this, *Comm(), RegInvertDirection, cbRefInvDir->isChecked() ? 1 : 0);
 }
 
 void TfrmMotorParams::btnUndoClick()
 {
-    QuestionRequest question;
-    question.caption = QStringLiteral("Undo?");
-    question.text = QStringLiteral("Are You sure?\nChanges will be lost!");
-    question.icon = MessageIcon::Warning;
     const QPointer<TfrmMotorParams> alive(this);
-    const bool undo = AskQuestion(question);
-    if (!Open(alive))
+    const UndoAnswer answer = AskUndo(*this);
+    if (answer == UndoAnswer::WindowGone)
         return;
-    if (undo) {
+    if (answer == UndoAnswer::Undo) {
         FillControls();
         if (!Open(alive))
             return;

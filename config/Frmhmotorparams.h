@@ -29,11 +29,6 @@ public:
 
     const MotorParams::OpeningValues& Opening() const { return openingValues; }
 
-    // Sets every control from the opening values; a radio button or check box
-    // whose state changes writes its register.
-    void FillControls();
-    void btnUndoClick();
-
 private:
     void CreateControls();
     QGroupBox* CreateMotorTypeGroup();
@@ -53,6 +48,9 @@ private:
     // Reads the drive's values, shows them and writes the ten edits back;
     // closes the window when a read fails.
     void FormCreate();
+    // Sets every control from the opening values; a radio button or check box
+    // whose state changes writes its register.
+    void FillControls();
     // Applies one edit as Enter does; false when the window has gone meanwhile.
     bool edKeyPress(std::size_t index);
     bool ApplyAllEdits();
@@ -60,9 +58,8 @@ private:
     void cbFdbInvClick();
     void cbRefInvStepClick();
     void cbRefInvDirClick();
+    void btnUndoClick();
     void tmrCheckRunStateTimer();
-    // Writes `value`; on failure tells the user. False when the drive did not take it.
-    bool WriteOrTell(std::uint16_t reg, double value);
 
     MotorParams::OpeningValues openingValues;
     // What each edit's register last held in the drive, as the edit shows it:

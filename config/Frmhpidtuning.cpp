@@ -5,11 +5,12 @@
 #include "config/DigitsOnlyEdit.h"
 #include "config/GainChain.h"
 #include "config/SelectionSlider.h"
-#include "core/UserPrompts.h"
 #include "windowkit/AccessibleNames.h"
+#include "windowkit/ChangeSteps.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/NamedWidget.h"
 #include "windowkit/NotCommandable.h"
+#include "windowkit/PagesAndTimers.h"
 #include "windowkit/WriteBurst.h"
 
 #include <QFormLayout>
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -75,23 +75,18 @@ void TfrmPIDTuning::CreateControls()
     setWindowTitle(QStringLiteral("PID Regulators Tuning"));
     resize(ClientSize);
 
-    PageControl1 = new QTabWidget;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(CreateManualTuningPage(), QStringLiteral("Manual Tuning"));
-    PageControl1->addTab(CreateAdditionalPage(), QStringLiteral("Additional Parameters"));
-    PageControl1->addTab(CreateAutoTuningPage(), QStringLiteral("Auto Tuning"));
-    PageControl1->addTab(CreateCurrentPage(), QStringLiteral("Current Reg."));
-    PageControl1->setCurrentIndex(0);
-
     btnUndo = NewNamed<QPushButton>("btnUndo", QStringLiteral("Undo"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnUndo);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(PageControl1, 1);
-    layout->addLayout(buttons);
+    PageControl1 = LayOutPages(this,
+                               {
+                                   {CreateManualTuningPage(), QStringLiteral("Manual Tuning")},
+                                   {CreateAdditionalPage(), QStringLiteral("Additional Parameters")},
+                                   {CreateAutoTuningPage(), QStringLiteral("Auto Tuning")},
+                                   {CreateCurrentPage(), QStringLiteral("Current Reg.")},
+                               },
+                               0, buttons);
 }
 
 QWidget* TfrmPIDTuning::GainColumn(const char* sliderName)
@@ -391,22 +386,12 @@ void TfrmPIDTuning::edMaxErrorKeyPress()
     if (edMaxError->text() != input.shownText)
         edMaxError->setText(input.shownText);
     const QPointer<TfrmPIDTuning> alive(this);
-    if (WriteValue(*Comm(), RegMaxError, input.value)) {
-        if (!alive.isNull())
-            MarkApplied(edMaxError);
-        return;
-    }
-    if (!alive.isNull())
-        ShowUserMessage(QString::fromLatin1(WriteFailedText));
+    if (WriteOrTell(*this, *Comm(), RegMaxError, input.value) && !alive.isNull())
+        MarkApplied(edMaxError);
 }
 
 void TfrmPIDTuning::btnUndoClick()
 {
-    QuestionRequest question;
-    question.caption = QStringLiteral("Undo?");
-    question.text = QStringLiteral("Are You sure?\nChanges will be lost!");
-    question.icon = MessageIcon::Warning;
-    const QPointer<TfrmPIDTuning> alive(this);
-    if (AskQuestion(question) && !alive.isNull() && !IsClosed())
+    if (AskUndo(*this) == UndoAnswer::Undo)
         FillControls();
 }

@@ -30,11 +30,6 @@ public:
     // What the drive held when the window opened.
     const PidTuning::OpeningValues& Opening() const { return openingValues; }
 
-    // Puts the opening values back into the sliders and the maximum error
-    // edit; each slider whose position changes writes its value again.
-    void FillControls();
-    void btnUndoClick();
-
 private:
     void CreateControls();
     QWidget* CreateManualTuningPage();
@@ -48,10 +43,14 @@ private:
     // Reads the drive's values, shows them and writes the gains back as the
     // sliders hold them; closes the window when a read fails.
     void FormCreate();
+    // Puts the opening values back into the sliders and the maximum error
+    // edit; each slider whose position changes writes its value again.
+    void FillControls();
     void RunGainHandler(const char* sliderName);
     void tbAtStiffnessChange();
     void tbTCompChange(int index);
     void edMaxErrorKeyPress();
+    void btnUndoClick();
     bool WriteGain(std::uint16_t reg, std::uint32_t raw);
 
     TWriteBurst* sliderWrites;  // a drag's writes go before the Monitor poll

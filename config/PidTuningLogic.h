@@ -7,8 +7,8 @@
 // belongs, so a gain slider's position is the negated raw value.
 #pragma once
 
-#include "config/WriteFailed.h"
 #include "core/Ridaroviregisters.h"
+#include "windowkit/WriteFailed.h"
 
 #include <QString>
 #include <array>

@@ -5,6 +5,7 @@
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/ListGroups.h"
 #include "windowkit/NotCommandable.h"
+#include "windowkit/PagesAndTimers.h"
 #include "windowkit/Pictures.h"
 
 #include <QApplication>
@@ -125,6 +126,18 @@ void TfrmJog::CreateControls()
     setWindowTitle(QStringLiteral("IO Control / JOG"));
     resize(592, 334);
 
+    QGroupBox* ioBox = CreateIoGroup();
+    QGroupBox* jogBox = CreateJogGroup();
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(ioBox, 1);
+    layout->addWidget(jogBox);
+
+    UpdateTimer = NewWindowTimer(this, "UpdateTimer", UpdateIntervalMs);
+}
+
+void TfrmJog::CreateIoList()
+{
     lvIO = new QTreeWidget;
     lvIO->setObjectName(QStringLiteral("lvIO"));
     lvIO->setColumnCount(5);
@@ -147,7 +160,11 @@ void TfrmJog::CreateControls()
     auto* centred = new CentredIconDelegate(lvIO);
     lvIO->setItemDelegateForColumn(ColumnManual, centred);
     lvIO->setItemDelegateForColumn(ColumnState, centred);
+}
 
+QGroupBox* TfrmJog::CreateIoGroup()
+{
+    CreateIoList();
     btnManAuto = new QPushButton(ListIcon(IconManual), QStringLiteral("Manual/Auto"));
     btnManAuto->setObjectName(QStringLiteral("btnManAuto"));
     btnSet = new QPushButton(ListIcon(IconInputActive), QStringLiteral("Set"));
@@ -164,7 +181,11 @@ void TfrmJog::CreateControls()
     ioButtons->addWidget(btnSet);
     ioButtons->addWidget(btnClr);
     ioLayout->addLayout(ioButtons);
+    return ioBox;
+}
 
+QGroupBox* TfrmJog::CreateJogGroup()
+{
     btnServoOn = NewPictureButton("btnServoOn", QIcon(QString::fromLatin1(Pictures::ServoOff)));
     btnServoOn->setText(QString::fromLatin1(ServoOffCaption));
     btnServoOn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -199,15 +220,7 @@ void TfrmJog::CreateControls()
     jogLayout->addWidget(btnJogCcw, 5, 0, Qt::AlignHCenter);
     jogLayout->addWidget(btnJogCw, 5, 1, Qt::AlignHCenter);
     jogLayout->setRowStretch(6, 1);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(ioBox, 1);
-    layout->addWidget(jogBox);
-
-    UpdateTimer = new QTimer(this);
-    UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
-    UpdateTimer->setInterval(UpdateIntervalMs);
+    return jogBox;
 }
 
 void TfrmJog::ConnectSignals()

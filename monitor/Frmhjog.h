@@ -10,6 +10,7 @@
 
 #include <array>
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -38,6 +39,9 @@ public:
 
 private:
     void CreateControls();
+    void CreateIoList();
+    QGroupBox* CreateIoGroup();   // the IO list over its three buttons
+    QGroupBox* CreateJogGroup();  // the servo state and the jog controls
     void ConnectSignals();
     void BuildList();
     void RefreshIoStates();

@@ -11,6 +11,7 @@
 #include "windowkit/AccessibleNames.h"
 #include "windowkit/EditCommit.h"
 #include "windowkit/ListGroups.h"
+#include "windowkit/NamedWidget.h"
 #include "windowkit/Pictures.h"
 
 #include <QChart>
@@ -88,6 +89,30 @@ QString TitleText(int windowNumber, bool live)
     return live ? title : title + QStringLiteral(" (no connection)");
 }
 
+// The motor position readout: large green digits on black.
+QLabel* NewPositionReadout()
+{
+    auto* readout = new QLabel(QStringLiteral("0.000"));
+    readout->setObjectName(QStringLiteral("panRelPos"));
+    readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    readout->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    readout->setAutoFillBackground(true);
+    QPalette palette = readout->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, ReadoutLiveColour);
+    readout->setPalette(palette);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(20);
+    font.setBold(true);
+    readout->setFont(font);
+    readout->setMinimumHeight(44);
+    // Room for a readout of five whole digits, so a number that grows a
+    // digit does not move the readout sideways.
+    readout->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("-00000.0000")) +
+                             2 * readout->frameWidth() + 8);
+    return readout;
+}
+
 }  // namespace
 
 TfrmParams::TfrmParams(IToolWindowHost& host, int windowNumber, QWidget* parent)
@@ -128,6 +153,30 @@ void TfrmParams::CreateControls()
     livenessCheck = new QTimer(this);
     livenessCheck->setInterval(LivenessCheckMs);
 
+    QWidget* listPane = CreateListPane();
+    QWidget* chartPane = CreateChartPane();
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(listPane);
+    splitter->addWidget(chartPane);
+    splitter->setStretchFactor(1, 1);
+    // The list shows its three columns whole; the chart takes the rest.
+    const int nameWidth = lvMonitor->columnWidth(ColumnParameter);
+    const int listWidth =
+        std::max(330, 35 + nameWidth + 100 + 2 * lvMonitor->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    splitter->setSizes({listWidth, 857 - listWidth});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(splitter);
+
+    // Tab goes down "Scope control" as it is laid out, not in creation order.
+    setTabOrder(cbOscRate, cbAutoScale);
+    setTabOrder(cbAutoScale, edScaleMax);
+    setTabOrder(edScaleMax, edScaleMin);
+}
+
+QWidget* TfrmParams::CreateListPane()
+{
     lvMonitor = new QTreeWidget;
     lvMonitor->setObjectName(QStringLiteral("lvMonitor"));
     lvMonitor->setColumnCount(3);
@@ -136,8 +185,7 @@ void TfrmParams::CreateControls()
     lvMonitor->headerItem()->setIcon(ColumnParameter, ListImage(0));
     lvMonitor->headerItem()->setIcon(ColumnValue, ListImage(1));
     lvMonitor->setColumnWidth(ColumnIcon, 35);
-    const int nameWidth = std::max(170, NameColumnWidth(lvMonitor->fontMetrics()));
-    lvMonitor->setColumnWidth(ColumnParameter, nameWidth);
+    lvMonitor->setColumnWidth(ColumnParameter, std::max(170, NameColumnWidth(lvMonitor->fontMetrics())));
     lvMonitor->setColumnWidth(ColumnValue, 100);
     lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
     lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -151,7 +199,28 @@ void TfrmParams::CreateControls()
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(lvMonitor);
+    return listFrame;
+}
 
+QWidget* TfrmParams::CreateChartPane()
+{
+    CreateChart();
+    CreateChartMenu();
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(CreateScopeGroup());
+    controls->addWidget(NewNamed<QGroupBox>("gbIO", QStringLiteral("I/O")), 1);
+    controls->addWidget(CreatePositionGroup());
+
+    auto* rightPane = new QWidget;
+    auto* rightLayout = new QVBoxLayout(rightPane);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(chartView, 1);
+    rightLayout->addLayout(controls);
+    return rightPane;
+}
+
+void TfrmParams::CreateChart()
+{
     chMonitor = new QChart;
     chMonitor->legend()->hide();
     chMonitor->setTitle(QString::fromLatin1(InitialTitle));
@@ -179,9 +248,10 @@ void TfrmParams::CreateControls()
     chartView = new QChartView(chMonitor);
     chartView->setObjectName(QStringLiteral("chMonitor"));
     chartView->setRenderHint(QPainter::Antialiasing, false);
-    CreateChartMenu();
+}
 
-    // Scope control
+QGroupBox* TfrmParams::CreateScopeGroup()
+{
     auto* scopeBox = new QGroupBox(QStringLiteral("Scope control"));
     scopeBox->setObjectName(QStringLiteral("gbScopeControl"));
     cbOscRate = new QComboBox;
@@ -207,31 +277,14 @@ void TfrmParams::CreateControls()
     SetBuddy(minLabel, edScaleMin);
     scopeLayout->addWidget(minLabel, 3, 0);
     scopeLayout->addWidget(edScaleMin, 3, 1);
+    return scopeBox;
+}
 
-    auto* ioBox = new QGroupBox(QStringLiteral("I/O"));
-    ioBox->setObjectName(QStringLiteral("gbIO"));
-
-    // Motor position
+QGroupBox* TfrmParams::CreatePositionGroup()
+{
     auto* positionBox = new QGroupBox(QStringLiteral("Motor Position Monitor"));
     positionBox->setObjectName(QStringLiteral("gbMotorPosition"));
-    panRelPos = new QLabel(QStringLiteral("0.000"));
-    panRelPos->setObjectName(QStringLiteral("panRelPos"));
-    panRelPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    panRelPos->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panRelPos->setAutoFillBackground(true);
-    QPalette readoutPalette = panRelPos->palette();
-    readoutPalette.setColor(QPalette::Window, Qt::black);
-    readoutPalette.setColor(QPalette::WindowText, ReadoutLiveColour);
-    panRelPos->setPalette(readoutPalette);
-    QFont readoutFont(QStringLiteral("DejaVu Sans Mono"));
-    readoutFont.setPointSize(20);
-    readoutFont.setBold(true);
-    panRelPos->setFont(readoutFont);
-    panRelPos->setMinimumHeight(44);
-    // Room for a readout of five whole digits, so a number that grows a
-    // digit does not move the readout sideways.
-    panRelPos->setMinimumWidth(QFontMetrics(readoutFont).horizontalAdvance(QStringLiteral("-00000.0000")) +
-                               2 * panRelPos->frameWidth() + 8);
+    panRelPos = NewPositionReadout();
     edRelPosScale = NewEdit("edRelPosScale", QStringLiteral("400"), positionBox);
     edRelPosScale->setAlignment(Qt::AlignRight);
     btnRelPosScaleSet = new QPushButton(QStringLiteral("Set"));
@@ -247,34 +300,7 @@ void TfrmParams::CreateControls()
     positionLayout->addWidget(edRelPosScale, 1, 1);
     positionLayout->addWidget(btnRelPosScaleSet, 1, 2);
     positionLayout->addWidget(btnRelPosZero, 2, 1, 1, 2);
-
-    auto* controls = new QHBoxLayout;
-    controls->addWidget(scopeBox);
-    controls->addWidget(ioBox, 1);
-    controls->addWidget(positionBox);
-
-    auto* rightPane = new QWidget;
-    auto* rightLayout = new QVBoxLayout(rightPane);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(chartView, 1);
-    rightLayout->addLayout(controls);
-
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(listFrame);
-    splitter->addWidget(rightPane);
-    splitter->setStretchFactor(1, 1);
-    // The list shows its three columns whole; the chart takes the rest.
-    const int listWidth = std::max(330, 35 + nameWidth + 100 + 2 * lvMonitor->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    splitter->setSizes({listWidth, 857 - listWidth});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(splitter);
-
-    // Tab goes down "Scope control" as it is laid out, not in creation order.
-    setTabOrder(cbOscRate, cbAutoScale);
-    setTabOrder(cbAutoScale, edScaleMax);
-    setTabOrder(edScaleMax, edScaleMin);
+    return positionBox;
 }
 
 void TfrmParams::ConnectSignals()

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -60,6 +61,11 @@ public:
 
 private:
     void CreateControls();
+    QWidget* CreateListPane();
+    QWidget* CreateChartPane();  // the chart over its scope and position controls
+    void CreateChart();
+    QGroupBox* CreateScopeGroup();
+    QGroupBox* CreatePositionGroup();
     void ConnectSignals();
     void FillList();
     void LoadSettings();
