@@ -95,6 +95,12 @@ bool TLinkGate::BackToBackBatchOpen() const
     return batches > 0;
 }
 
+bool TLinkGate::UserPacedBatchOpen() const
+{
+    std::lock_guard lock(mutex);
+    return userPacedBatches > 0;
+}
+
 void TLinkGate::Release()
 {
     {

@@ -44,6 +44,8 @@ public:
     int Waiting(Caller caller) const;
     // A batch of back-to-back transfers (an upload) is open.
     bool BackToBackBatchOpen() const;
+    // A batch of user-paced transfers (a slider drag) is open.
+    bool UserPacedBatchOpen() const;
 
 private:
     bool AcquireAsTransfer(std::chrono::milliseconds wait);

@@ -206,39 +206,71 @@ void TThModComm::AdoptLink(OwnedLink found, std::uint8_t port)
 
 void TThModComm::ServeGroupRead()
 {
-    bool read = false;
-    {
-        LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
-        if (!access.Owned())
-            return;
-        CopyStatistics();
-        for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
-            read = ReadGroupWords(currentMessage.Group);
-            if (!read)
-                QThread::msleep(RetryPauseMs);
-        }
-    }
-    if (!read && StopRequested.load())
-        return;  // a silent drive must not hold up a disconnect or the program's end
-    if (!read) {
-        // The drive stopped answering: the link counts as lost.
-        MarkTerminated();
+    const std::optional<WordRange> whole = GroupWords(currentMessage.Group);
+    if (!whole)
         return;
+    // While a user drags a slider, the read goes in two parts with the link
+    // free in between: a change the user makes meanwhile waits for half a
+    // read on the wire at most, not for a whole one.
+    const std::vector<WordRange> parts =
+        linkGate.UserPacedBatchOpen() ? SplitForWaitingWrites(*whole) : std::vector<WordRange>{*whole};
+    for (const WordRange& part : parts) {
+        bool read = false;
+        {
+            LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
+            if (!access.Owned())
+                return;
+            CopyStatistics();
+            for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
+                read = ReadWords(part);
+                if (!read)
+                    QThread::msleep(RetryPauseMs);
+            }
+        }
+        if (!read && StopRequested.load())
+            return;  // a silent drive must not hold up a disconnect or the program's end
+        if (!read) {
+            // The drive stopped answering: the link counts as lost.
+            MarkTerminated();
+            return;
+        }
     }
     HandOff(&TThModComm::GroupDecoded);
 }
 
-bool TThModComm::ReadGroupWords(std::int32_t group)
+std::optional<TThModComm::WordRange> TThModComm::GroupWords(std::int32_t group) const
 {
     const RegisterGroup* g = FindGroup(group);
     if (g == nullptr || g->Start == 0)
-        return false;
+        return std::nullopt;
     // One word more than the group holds; it lands in RawRegisters[Start + Count].
     const int count = g->Count + 1;
     if (count > 0xFF || g->Start + count > RegisterSpace)
-        return false;
-    return eMBMReadHoldingRegisters(link.get(), DriveSlaveAddress, static_cast<std::uint16_t>(g->Start - 1),
-                                    static_cast<std::uint8_t>(count), &RawRegisters[g->Start]) == 0;
+        return std::nullopt;
+    return WordRange{static_cast<std::uint32_t>(g->Start), count};
+}
+
+std::vector<TThModComm::WordRange> TThModComm::SplitForWaitingWrites(const WordRange& range) const
+{
+    int first = range.count / 2;
+    // Both words of a 32-bit value come from one answer, or the value may tear.
+    while (first < range.count && RegisterImage[range.start + static_cast<std::uint32_t>(first)].Access == AccessHighWord)
+        ++first;
+    if (first <= 0 || first >= range.count)
+        return {range};
+    return {{range.start, first}, {range.start + static_cast<std::uint32_t>(first), range.count - first}};
+}
+
+bool TThModComm::ReadWords(const WordRange& range)
+{
+    return eMBMReadHoldingRegisters(link.get(), DriveSlaveAddress, static_cast<std::uint16_t>(range.start - 1),
+                                    static_cast<std::uint8_t>(range.count), &RawRegisters[range.start]) == 0;
+}
+
+bool TThModComm::ReadGroupWords(std::int32_t group)
+{
+    const std::optional<WordRange> words = GroupWords(group);
+    return words && ReadWords(*words);
 }
 
 void TThModComm::CloseLink()

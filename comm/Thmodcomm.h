@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class TThModComm;
 
@@ -173,6 +175,16 @@ protected:
 
     const TLinkGate& LinkGate() const { return linkGate; }
 
+    // Words read in one request: `count` from register `start`.
+    struct WordRange {
+        std::uint32_t start;
+        int count;
+    };
+    // The words a read of `group` takes: the group and the word after it.
+    std::optional<WordRange> GroupWords(std::int32_t group) const;
+    // Two parts of about half the words each, no 32-bit value cut in two.
+    std::vector<WordRange> SplitForWaitingWrites(const WordRange& range) const;
+
     // Holds the access mutex for one use of the link, waiting AccessWaitMs
     // for it; a wait that runs out tells the user and ends the connection.
     // Synchronous transfers go before the thread's queued reads. When the
@@ -201,8 +213,9 @@ private:
     void ServeWhileSampling(TFastSampleStream& stream);
     void ReadSampleRuns(TFastSampleStream& stream);  // each run once
     void EndSampling(SamplingEnd why);
-    void ServeGroupRead();                    // the current message's group, with retries
-    bool ReadGroupWords(std::int32_t group);  // one library attempt; mutex held by the caller
+    void ServeGroupRead();  // the current message's group, with retries
+    bool ReadWords(const WordRange& range);   // one library attempt; mutex held by the caller
+    bool ReadGroupWords(std::int32_t group);  // the same for a group
     void CloseLink();
     // True when the drive answers that the `count` registers from `address`
     // hold `words`; access mutex held by the caller.

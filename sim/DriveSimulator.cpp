@@ -417,7 +417,8 @@ void DriveSimulator::Impl::Handle(const std::uint8_t* req, int size, timespec re
         ++requests;
         if (requestLog.size() == RequestLogCapacity)
             requestLog.pop_front();
-        requestLog.push_back({function, static_cast<std::uint16_t>(address + 1u), std::chrono::steady_clock::now()});
+        requestLog.push_back({function, static_cast<std::uint16_t>(address + 1u), std::chrono::steady_clock::now(),
+                              function == 6 ? std::uint16_t{1} : value});
         if (options.silent)
             return;
         unplugNow = (function == 6 || function == 16) && unplugOnWrite == address + 1u;

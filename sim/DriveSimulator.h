@@ -45,6 +45,7 @@ struct RequestRecord {
     int function;                                // 3, 6 or 16 (others as received)
     std::uint16_t reg;                           // first register number (address + 1)
     std::chrono::steady_clock::time_point when;  // taken up
+    std::uint16_t words = 0;                     // registers read (3) or written (6: 1, 16: as asked)
 };
 
 struct DriveSimulatorOptions {

@@ -2,8 +2,8 @@
 // moves while the main window polls the Monitor group, how many writes a
 // second a drag reaches, and how many Monitor polls get through meanwhile.
 // Each position change writes the gain synchronously. While the user pauses
-// between moves the poll fills the gap, so a change waits for at most the one
-// Monitor read on the wire before its write; writes that come with no pause
+// between moves the poll fills the gap, reading the Monitor group in two parts,
+// so a change waits for at most the part of a Monitor read on the wire; writes that come with no pause
 // between them run back to back. Runs against the simulated drive with wire
 // timing (115200 baud, 8E1), through the main window's own action.
 //
@@ -138,13 +138,17 @@ int main(int argc, char** argv)
     const auto measure = [&](auto makeChanges) {
         Run run;
         drive.ClearWrites();
-        const std::uint64_t requestsBefore = drive.RequestCount();
+        drive.ClearRequests();
         QElapsedTimer clock;
         clock.start();
         makeChanges(run);
         run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         run.writes = drive.Writes().size();
-        run.polls = drive.RequestCount() - requestsBefore - run.writes;
+        // A poll read in parts during a drag starts at the group's first register once.
+        const std::vector<sim::RequestRecord> requests = drive.Requests();
+        run.polls = static_cast<std::uint64_t>(std::count_if(requests.begin(), requests.end(), [](const sim::RequestRecord& r) {
+            return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
+        }));
         return run;
     };
 

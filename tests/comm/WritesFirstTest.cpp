@@ -25,8 +25,11 @@ constexpr std::uint16_t WrittenRegister = 2102;
 
 class InspectableComm : public TThModComm {
 public:
+    using TThModComm::GroupWords;
     using TThModComm::LinkAccess;
     using TThModComm::LinkGate;
+    using TThModComm::SplitForWaitingWrites;
+    using TThModComm::WordRange;
     using TThModComm::TThModComm;
 };
 
@@ -270,7 +273,44 @@ TEST_F(WritesFirstTest, AUserPacedRunLetsThePollFillItsPausesAndAWriteWaitsForOn
         });
         EXPECT_LE(readsWaitedFor, 1) << "write " << i;
     }
+    // During the run the poll reads in parts, so what a write waits for is
+    // part of a read, never a whole one.
+    const int monitorWords = RegisterMap::Groups[GroupMonitor].Count + 1;
+    int parts = 0;
+    for (const sim::RequestRecord& r : requests) {
+        if (r.function != 3 || r.when < called.front() || r.when > writtenAt.back())
+            continue;
+        ++parts;
+        EXPECT_LT(r.words, monitorWords) << "a whole Monitor read within the run, at register " << r.reg;
+    }
+    EXPECT_GT(parts, Writes);
     EXPECT_TRUE(prompts.Texts().isEmpty());
+}
+
+// The two parts of a read cover the group's words once, in order, and no
+// 32-bit value is cut in two: its words come from one answer.
+TEST_F(WritesFirstTest, APollInPartsCutsNoThirtyTwoBitValue)
+{
+    ASSERT_TRUE(StartInspectable());
+    for (int group = 0; group < RegisterMap::GroupCount; ++group) {
+        const std::optional<InspectableComm::WordRange> whole = inspectable->GroupWords(group);
+        if (!whole)
+            continue;
+        const std::vector<InspectableComm::WordRange> parts = inspectable->SplitForWaitingWrites(*whole);
+        ASSERT_FALSE(parts.empty());
+        std::uint32_t next = whole->start;
+        for (const InspectableComm::WordRange& part : parts) {
+            EXPECT_EQ(part.start, next) << "group " << group;
+            EXPECT_GT(part.count, 0) << "group " << group;
+            EXPECT_NE(comm->RegisterImage[part.start].Access, AccessHighWord) << "group " << group << " at " << part.start;
+            next = part.start + static_cast<std::uint32_t>(part.count);
+        }
+        EXPECT_EQ(next, whole->start + static_cast<std::uint32_t>(whole->count)) << "group " << group;
+        if (group == GroupMonitor) {
+            ASSERT_EQ(parts.size(), 2u);
+            EXPECT_LE(std::max(parts[0].count, parts[1].count), whole->count / 2 + 2);
+        }
+    }
 }
 
 TEST_F(WritesFirstTest, AQueuedReadHeldOffByABatchCompletesAfterwardsWithFreshData)
