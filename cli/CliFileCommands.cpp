@@ -6,6 +6,7 @@
 #include "cli/CliReport.h"
 #include "cli/CliUploadView.h"
 #include "cli/ExitCodes.h"
+#include "comm/BatchSlices.h"
 #include "core/GuiThreadCall.h"
 #include "core/UserPrompts.h"
 #include "params/ConfigurationRead.h"
@@ -49,8 +50,10 @@ std::optional<UploadArguments> ParseUploadArguments(const QStringList& arguments
     return parsed;
 }
 
-// Runs the upload worker as the upload window does, with the Monitor poll
-// keeping the drive status fresh for its servo-on check.
+// Runs the upload worker as the upload window does. The drive status for its
+// servo-on check, just read, is read again between two steps once a batch
+// slice has passed, as often as the window's Monitor poll gets a read in;
+// no poll runs, so no read waits at the end for the upload to finish.
 void Upload(TCliLink& link, TCliUploadView& view, const QString& fileName)
 {
     TWorker worker(&view, fileName, link.SharedComm());
@@ -58,10 +61,10 @@ void Upload(TCliLink& link, TCliUploadView& view, const QString& fileName)
     worker.ReadsUnseenGroups = false;  // a run of the command line shows no RAM-only marker
     worker.Total = ParameterFile::UploadStepCount(link.Comm());
     view.Watch(&worker);
-    link.StartMonitorPoll();
+    TThModComm& comm = link.Comm();
+    view.RefreshEvery(TBatchSlices::DefaultSlice, [&comm] { comm.ReadGroup(GroupMonitor); });
     worker.start();
     WaitServingHandOffs(worker);
-    link.StopMonitorPoll();
 }
 
 void ReportUpload(TCliReport& report, const TCliUploadView& view, int total)

@@ -4,8 +4,20 @@
 #include "core/UserPrompts.h"
 #include "params/UploadWorker.h"
 
+void TCliUploadView::RefreshEvery(std::chrono::milliseconds interval, std::function<void()> action)
+{
+    refreshInterval = interval;
+    refresh = std::move(action);
+    sinceRefresh.start();
+}
+
 void TCliUploadView::ShowStep()
 {
+    // The worker waits for this step: nothing is written meanwhile.
+    if (refresh && sinceRefresh.elapsed() >= refreshInterval.count()) {
+        refresh();
+        sinceRefresh.restart();
+    }
     lastRegister = worker->StepRegister;
     if (worker->StepOk)
         ++written;

@@ -4,7 +4,10 @@
 
 #include "params/UploadView.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 class TCliReport;
@@ -19,6 +22,10 @@ public:
 
     explicit TCliUploadView(const TCliReport& report) : report(report) {}
     void Watch(const TWorker* uploadWorker) { worker = uploadWorker; }
+    // Calls `refresh` between two steps whenever `interval` has passed since
+    // the last call (or since this one): the drive status the worker checks
+    // before each write stays as fresh as the window's Monitor poll keeps it.
+    void RefreshEvery(std::chrono::milliseconds interval, std::function<void()> refresh);
 
     void UploadStarting() override {}
     void ShowStep() override;
@@ -35,4 +42,7 @@ private:
     int written = 0;
     int lastRegister = 0;
     std::vector<FailedStep> failed;
+    std::chrono::milliseconds refreshInterval{0};
+    std::function<void()> refresh;
+    QElapsedTimer sinceRefresh;
 };
