@@ -138,7 +138,7 @@ bool TLiveRecording::Start(const QString& filePath, const RecordingMetadata& sta
     path = filePath;
     metadata = startMetadata;
     registers = MonitorValueRegisters();
-    rows = 0;
+    rowsAfterStop = 0;
     bytesAfterStop = 0;
     nextTickMs = 0;
     linkUp = true;
@@ -178,7 +178,6 @@ bool TLiveRecording::TakePollAt(const TRegisterImage& image, std::int64_t timeMs
     for (std::uint32_t reg : registers)
         entries.push_back(image.RegisterImage[reg]);
     writer->HandOverRow(timeMs, std::move(entries));
-    ++rows;
     return true;
 }
 
@@ -232,8 +231,14 @@ void TLiveRecording::EndWriter()
 {
     writer->Close();
     bytesAfterStop = writer->BytesWritten();
+    rowsAfterStop = writer->RowsWritten();
     stoppedAfterMs = clock.elapsed();
     writer.reset();
+}
+
+std::int64_t TLiveRecording::Rows() const
+{
+    return IsRecording() ? writer->RowsWritten() : rowsAfterStop;
 }
 
 std::int64_t TLiveRecording::Bytes() const

@@ -87,7 +87,7 @@ public:
     bool IsRecording() const { return writer != nullptr; }
     QString Path() const { return path; }
     std::int64_t ElapsedMs() const { return IsRecording() ? clock.elapsed() : stoppedAfterMs; }
-    std::int64_t Rows() const { return rows; }
+    std::int64_t Rows() const;   // data rows on disk
     std::int64_t Bytes() const;  // on disk
     const RecordingMetadata& Metadata() const { return metadata; }
     // The message of the write error that stopped the recording, once: empty
@@ -105,7 +105,7 @@ private:
     QElapsedTimer clock;
     std::int64_t nextTickMs = 0;
     std::int64_t stoppedAfterMs = 0;
-    std::int64_t rows = 0;
+    std::int64_t rowsAfterStop = 0;
     std::int64_t bytesAfterStop = 0;
     bool linkUp = true;
     bool headerDue = false;

@@ -86,11 +86,14 @@ void TRecordingWriter::Write(const std::vector<Item>& items)
         return;
     }
     QByteArray bytes;
+    std::int64_t rows = 0;
     for (const Item& item : items) {
-        if (!item.line.isEmpty())
+        if (!item.line.isEmpty()) {
             bytes += item.line;
-        else
+        } else {
             AppendRecordingRow(bytes, item.timeMs, registers, item.entries);
+            ++rows;
+        }
     }
     const qint64 count = file.write(bytes);
     if (count != bytes.size()) {
@@ -98,6 +101,7 @@ void TRecordingWriter::Write(const std::vector<Item>& items)
         return;
     }
     written += count;
+    rowsWritten += rows;
 }
 
 void TRecordingWriter::Fail(const QString& reason)

@@ -41,6 +41,7 @@ public:
     // Why the writer stopped (the file removed, a full disk); none while it writes.
     std::optional<QString> Failure() const;
     std::int64_t BytesWritten() const { return written.load(); }
+    std::int64_t RowsWritten() const { return rowsWritten.load(); }  // data rows on disk
 
     // Writes what was handed over, then ends the thread and closes the file.
     void Close();
@@ -67,4 +68,5 @@ private:
     std::optional<QString> failure;  // guarded by mutex
     std::atomic<bool> failed{false};
     std::atomic<std::int64_t> written{0};
+    std::atomic<std::int64_t> rowsWritten{0};
 };

@@ -178,9 +178,11 @@ TEST_F(LiveRecordingTest, RowsReachTheDiskWhileTheRecordingGoesOn)
     ASSERT_TRUE(recording.Start(FilePath(), metadata));
     ASSERT_TRUE(recording.TakePollAt(image, 0));
     ASSERT_TRUE(recording.TakePollAt(image, 11));
-    EXPECT_TRUE(WaitUntil([&] { return DataRows().size() == 2; }, 2000));
+    // The counts follow the file: what they say is on disk.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return DataRows().size() == 2 && recording.Rows() == 2 && recording.Bytes() == QFileInfo(FilePath()).size(); },
+        2000));
     EXPECT_TRUE(recording.IsRecording());
-    EXPECT_EQ(recording.Bytes(), QFileInfo(FilePath()).size());
 }
 
 TEST_F(LiveRecordingTest, WriteErrorStopsTheRecordingWithAMessageNamingTheFile)
@@ -196,6 +198,7 @@ TEST_F(LiveRecordingTest, WriteErrorStopsTheRecordingWithAMessageNamingTheFile)
     EXPECT_TRUE(full.TakePollAt(image, 0));
     EXPECT_TRUE(WaitUntil([&] { return !full.CheckWriter(); }));
     EXPECT_FALSE(full.IsRecording());
+    EXPECT_EQ(full.Rows(), 0) << "a row counts once it is on disk";
     const QString fullMessage = full.TakeError();
     EXPECT_TRUE(fullMessage.contains(QLatin1String("/dev/full"))) << fullMessage.toStdString();
     EXPECT_TRUE(fullMessage.contains(QLatin1String("No space left on device"))) << fullMessage.toStdString();
