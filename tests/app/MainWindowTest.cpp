@@ -260,12 +260,7 @@ TEST_F(MainWindowTest, MonitorOpenedAfterTheLinkWasLostClosesAtOnce)
 // Replies paced as on the wire, so a burst of requests fills the queue.
 class PacedDriveTest : public MainWindowTest {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 };
 
 TEST_F(PacedDriveTest, DisconnectEndsTheConnectionWhenTheQueueIsFull)

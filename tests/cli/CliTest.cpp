@@ -238,12 +238,7 @@ TEST_F(CliOnDrive, SeveralRunAtOnceEachOnItsOwnPort)
 // Polls as far apart as on a real link, so each row has a millisecond of its own.
 class CliRecording : public CliOnDrive {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 };
 
 TEST_F(CliRecording, RecordsTheMonitorGroupInTheRecordersFormat)

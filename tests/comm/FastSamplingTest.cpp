@@ -46,12 +46,7 @@ TEST(SampleRunPlan, JoinsRegistersWhoseWordsStandTogether)
 
 class FastSamplingTest : public CommThreadTest {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 
     // Connected, the Monitor poll running, and register 1015 sampled.
     void StartSampling()

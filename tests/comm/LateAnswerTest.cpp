@@ -59,12 +59,7 @@ std::array<std::uint16_t, 4> ImageWords(const TThModComm& comm, std::uint16_t st
 
 class LateAnswerTest : public CommThreadTest, public ::testing::WithParamInterface<LateCase> {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 
     void SetUp() override
     {

@@ -60,12 +60,8 @@ bool IsWrite(const sim::RequestRecord& r)
 
 class WritesFirstTest : public CommThreadTest {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;  // a Monitor read takes its 11 ms, as on the line
-        return options;
-    }
+    // A Monitor read takes its 11 ms, as on the line.
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 
     bool StartInspectable()
     {

@@ -20,12 +20,7 @@ const QString LinkLostText = QStringLiteral("Link lost: FastScope stopped.");
 
 class FastScopeWindowTest : public WindowOnDriveTest<TfrmFastScope> {
 protected:
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 
     void Choose(const char* box, const QString& text)
     {

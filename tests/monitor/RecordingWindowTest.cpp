@@ -20,12 +20,7 @@ namespace {
 class RecordingWindowTest : public WindowOnDriveTest<TfrmRecording> {
 protected:
     // Polls as far apart as on a real link, so each row has a millisecond of its own.
-    sim::DriveSimulatorOptions DefaultDriveOptions() const override
-    {
-        sim::DriveSimulatorOptions options;
-        options.wireTiming = true;
-        return options;
-    }
+    sim::DriveSimulatorOptions DefaultDriveOptions() const override { return WireTimedDrive(); }
 
     TfrmRecording& OpenRecording()
     {

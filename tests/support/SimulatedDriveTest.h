@@ -33,6 +33,13 @@ protected:
 
     virtual int DefaultDrivePort() const { return 1; }
     virtual sim::DriveSimulatorOptions DefaultDriveOptions() const { return {}; }
+    // A drive that answers at the pace of 115200 baud 8E1, as on a real line.
+    static sim::DriveSimulatorOptions WireTimedDrive()
+    {
+        sim::DriveSimulatorOptions options;
+        options.wireTiming = true;
+        return options;
+    }
 
     sim::DriveSimulator& Drive() { return ports->At(DefaultDrivePort()); }
     sim::DriveSimulator& DriveAt(int port) { return ports->At(port); }
