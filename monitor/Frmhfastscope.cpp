@@ -302,6 +302,7 @@ void TfrmFastScope::btnSaveDataClick()
         return;
     RecordingMetadata metadata = LiveValuesMetadata(samplingComm ? samplingComm.get() : Comm().get(), 0);
     metadata.startTime = startedAt;
+    metadata.intervalText = QStringLiteral("Every sample");  // the scope's own reads, not the Monitor poll
     SaveChartData(ScopeTracesCsv(metadata, registers, traces->Shown()));
 }
 

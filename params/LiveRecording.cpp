@@ -56,7 +56,8 @@ QByteArray RecordingMetadataLines(const RecordingMetadata& metadata)
     return MetadataLine("tool_version", metadata.toolVersion) +
            MetadataLine("firmware_version", metadata.firmwareVersion) + MetadataLine("port", metadata.port) +
            MetadataLine("start_time", startText) +
-           MetadataLine("interval", RecordingIntervalText(metadata.intervalMs));
+           MetadataLine("interval", metadata.intervalText.isEmpty() ? RecordingIntervalText(metadata.intervalMs)
+                                                                    : metadata.intervalText);
 }
 
 QByteArray RecordingHeaderRow(const QStringList& columns)

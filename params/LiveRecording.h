@@ -26,6 +26,7 @@ struct RecordingMetadata {
     QString port;
     QDateTime startTime;  // written in ISO 8601 with its UTC offset
     int intervalMs = 0;   // 0: every poll
+    QString intervalText;  // when set, written as the interval in place of intervalMs's text
 };
 
 // The intervals offered, in ms; 0 records every poll.

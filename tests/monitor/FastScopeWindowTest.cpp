@@ -2,6 +2,7 @@
 // register caught by the trigger and held at the pre-trigger position (saved
 // as data and as a picture), and a lost link that stops the scope for good.
 #include "monitor/Frmhfastscope.h"
+#include "tests/support/RecordingFile.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WindowOnDriveTest.h"
@@ -77,6 +78,7 @@ TEST_F(FastScopeWindowTest, ATriggeredCaptureHoldsTheStepAtThePreTriggerPosition
     prompts.QueueFileAnswer(path);
     Find<QPushButton>("btnSaveData")->click();
     const std::vector<std::pair<double, QString>> rows = DataRows(path);
+    EXPECT_TRUE(RecordingFileLines(path).contains(QStringLiteral("# interval: Every sample")));
     const auto step = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.second == QStringLiteral("100"); });
     ASSERT_NE(step, rows.end());
     ASSERT_NE(step, rows.begin());
