@@ -209,20 +209,23 @@ void TThModComm::ServeGroupRead()
     const std::optional<WordRange> whole = GroupWords(currentMessage.Group);
     if (!whole)
         return;
-    // While a user drags a slider, the read goes in two parts with the link
-    // free in between: a change the user makes meanwhile waits for half a
-    // read on the wire at most, not for a whole one.
-    const std::vector<WordRange> parts =
-        linkGate.UserPacedBatchOpen() ? SplitForWaitingWrites(*whole) : std::vector<WordRange>{*whole};
-    for (const WordRange& part : parts) {
+    std::vector<WordRange> parts{*whole};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         bool read = false;
         {
             LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
             if (!access.Owned())
                 return;
+            // While a user drags a slider, the read goes in two parts with the
+            // link free in between: a change the user makes meanwhile waits for
+            // half a read on the wire at most, not for a whole one. Decided
+            // once the link is held, so a drag that began while the read
+            // waited for it counts.
+            if (i == 0 && linkGate.UserPacedBatchOpen())
+                parts = SplitForWaitingWrites(*whole);
             CopyStatistics();
             for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
-                read = ReadWords(part);
+                read = ReadWords(parts[i]);
                 if (!read)
                     QThread::msleep(RetryPauseMs);
             }

@@ -270,11 +270,12 @@ TEST_F(WritesFirstTest, AUserPacedRunLetsThePollFillItsPausesAndAWriteWaitsForOn
         EXPECT_LE(readsWaitedFor, 1) << "write " << i;
     }
     // During the run the poll reads in parts, so what a write waits for is
-    // part of a read, never a whole one.
+    // part of a read, never a whole one. (The first write may find a whole
+    // read on the wire that began before the run.)
     const int monitorWords = RegisterMap::Groups[GroupMonitor].Count + 1;
     int parts = 0;
     for (const sim::RequestRecord& r : requests) {
-        if (r.function != 3 || r.when < called.front() || r.when > writtenAt.back())
+        if (r.function != 3 || r.when <= writtenAt.front() || r.when > writtenAt.back())
             continue;
         ++parts;
         EXPECT_LT(r.words, monitorWords) << "a whole Monitor read within the run, at register " << r.reg;
