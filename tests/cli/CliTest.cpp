@@ -130,6 +130,28 @@ TEST_F(CliOnDrive, UploadStoresInEepromOnlyAfterACompleteUpload)
     EXPECT_EQ(writes.back(), DriveWrite(RegSaveConfigToEeprom, EepromSaveCommand));
 }
 
+// The servo goes on while the upload runs. The first twelve writes are slow
+// (within the link's time limit), so the upload lasts past the time the
+// drive status is read again: every write after that read is refused.
+TEST_F(CliOnDrive, UploadStopsWritingOnceTheServoIsOnMidway)
+{
+    const QString file = SavedFile();
+    Drive().InjectLateReply(0, 2);  // the scan's signature read and the status read before the upload
+    Drive().InjectLateReply(120, 12);
+    QProcess process;
+    process.start(QStringLiteral(RIDAROVI_CLI_PROGRAM), {QStringLiteral("--port"), QStringLiteral("1"),
+                                                         QStringLiteral("upload"), file});
+    ASSERT_TRUE(WaitUntil([&] { return !Drive().Writes().empty(); }, 30000));
+    Drive().SetServoOn(true);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 5) << process.readAllStandardError().constData();
+    EXPECT_TRUE(out.contains("[Error, ServoOn signal is active!]")) << out.constData();
+    const std::size_t written = Drive().Writes().size();
+    EXPECT_GE(written, 1u);
+    EXPECT_LT(written, 12u) << "writes went on after the status said Running";
+}
+
 TEST_F(CliOnDrive, CompareExitsZeroOnAnEqualDriveAndFourListingWhatDiffers)
 {
     const QString file = SavedFile();
