@@ -207,30 +207,24 @@ bool TLiveRecording::MarkLinkLost()
 
 bool TLiveRecording::CheckWriter()
 {
-    if (!IsRecording())
+    if (!IsRecording() || !writer->Failure())
         return true;
-    const std::optional<QString> failure = writer->Failure();
-    if (!failure)
-        return true;
-    error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, *failure);
     EndWriter();
     return false;
 }
 
 void TLiveRecording::Stop()
 {
-    if (!IsRecording())
-        return;
-    writer->Close();
-    // The last rows may meet the error; it is there to take, nobody is asked.
-    if (const std::optional<QString> failure = writer->Failure())
-        error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, *failure);
-    EndWriter();
+    if (IsRecording())
+        EndWriter();
 }
 
 void TLiveRecording::EndWriter()
 {
     writer->Close();
+    // The last rows may meet the error too; it is there to take, nobody is asked.
+    if (const std::optional<QString> failure = writer->Failure())
+        error = QStringLiteral("Recording stopped: cannot write %1: %2").arg(path, *failure);
     bytesAfterStop = writer->BytesWritten();
     rowsAfterStop = writer->RowsWritten();
     stoppedAfterMs = clock.elapsed();

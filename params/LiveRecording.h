@@ -97,7 +97,7 @@ public:
 
 private:
     void HandOverHeader(const TRegisterImage& image);
-    void EndWriter();
+    void EndWriter();  // closes the file; keeps the counts and the write error, if any
 
     std::unique_ptr<TRecordingWriter> writer;
     QString path;
