@@ -211,34 +211,37 @@ void TThModComm::ServeGroupRead()
         return;
     std::vector<WordRange> parts{*whole};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool read = false;
-        {
-            LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
-            if (!access.Owned())
-                return;
-            // While a user drags a slider, the read goes in two parts with the
-            // link free in between: a change the user makes meanwhile waits for
-            // half a read on the wire at most, not for a whole one. Decided
-            // once the link is held, so a drag that began while the read
-            // waited for it counts.
-            if (i == 0 && linkGate.UserPacedBatchOpen())
-                parts = SplitForWaitingWrites(*whole);
-            CopyStatistics();
-            for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
-                read = ReadWords(parts[i]);
-                if (!read)
-                    QThread::msleep(RetryPauseMs);
-            }
-        }
-        if (!read && StopRequested.load())
-            return;  // a silent drive must not hold up a disconnect or the program's end
-        if (!read) {
-            // The drive stopped answering: the link counts as lost.
-            MarkTerminated();
+        if (!ReadQueuedPart(parts, i))
             return;
-        }
     }
     HandOff(&TThModComm::GroupDecoded);
+}
+
+bool TThModComm::ReadQueuedPart(std::vector<WordRange>& parts, std::size_t i)
+{
+    bool read = false;
+    {
+        LinkAccess access(*this, TLinkGate::Caller::QueuedRead);
+        if (!access.Owned())
+            return false;
+        // While a user drags a slider, the read goes in two parts with the
+        // link free in between: a change the user makes meanwhile waits for
+        // half a read on the wire at most, not for a whole one. Decided once
+        // the link is held, so a drag that began while the read waited counts.
+        if (i == 0 && linkGate.UserPacedBatchOpen())
+            parts = SplitForWaitingWrites(parts[0]);
+        CopyStatistics();
+        for (int attempt = 0; attempt < QueuedReadAttempts && !read && !StopRequested.load(); ++attempt) {
+            read = ReadWords(parts[i]);
+            if (!read)
+                QThread::msleep(RetryPauseMs);
+        }
+    }
+    // A silent drive must not hold up a disconnect or the program's end;
+    // otherwise a drive that stopped answering means the link is lost.
+    if (!read && !StopRequested.load())
+        MarkTerminated();
+    return read;
 }
 
 std::optional<TThModComm::WordRange> TThModComm::GroupWords(std::int32_t group) const

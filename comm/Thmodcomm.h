@@ -214,6 +214,11 @@ private:
     void ReadSampleRuns(TFastSampleStream& stream);  // each run once
     void EndSampling(SamplingEnd why);
     void ServeGroupRead();  // the current message's group, with retries
+    // Part `i` of a queued read, with retries; on the first part, `parts`
+    // (the whole group) is split when a slider is being dragged. False when
+    // the read ends there: the link was not free, the connection is closing,
+    // or the drive stopped answering (the link then counts as lost).
+    bool ReadQueuedPart(std::vector<WordRange>& parts, std::size_t i);
     bool ReadWords(const WordRange& range);   // one library attempt; mutex held by the caller
     bool ReadGroupWords(std::int32_t group);  // the same for a group
     void CloseLink();
