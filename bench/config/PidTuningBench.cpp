@@ -21,6 +21,7 @@
 #include "config/SelectionSlider.h"
 #include "sim/DriveSimulator.h"
 #include "tests/support/SimulatedPorts.h"
+#include "tests/support/WriteRuns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,9 +147,7 @@ int main(int argc, char** argv)
         run.writes = drive.Writes().size();
         // A poll read in parts during a drag starts at the group's first register once.
         const std::vector<sim::RequestRecord> requests = drive.Requests();
-        run.polls = static_cast<std::uint64_t>(std::count_if(requests.begin(), requests.end(), [](const sim::RequestRecord& r) {
-            return r.function == 3 && r.reg == RegisterMap::Groups[GroupMonitor].Start;
-        }));
+        run.polls = static_cast<std::uint64_t>(std::count_if(requests.begin(), requests.end(), IsMonitorRead));
         return run;
     };
 
