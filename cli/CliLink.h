@@ -33,10 +33,9 @@ public:
     QString PortText() const;
 
     // Keeps the Monitor group polled back to back, as the main window does,
-    // so the drive status stays fresh during an upload. `eachPoll` sees
-    // every poll's values, `linkLost` hears when the link goes down; both
+    // for a recording. `eachPoll` sees every poll's values, `linkLost` hears when the link goes down; both
     // on this thread, until the poll stops.
-    void StartMonitorPoll(std::function<void(const TThModComm&)> eachPoll = {}, std::function<void()> linkLost = {});
+    void StartMonitorPoll(std::function<void(const TThModComm&)> eachPoll, std::function<void()> linkLost);
     void StopMonitorPoll();
 
 private:
