@@ -33,8 +33,8 @@ public:
     QString PortText() const;
 
     // Keeps the Monitor group polled back to back, as the main window does,
-    // for a recording. `eachPoll` sees every poll's values, `linkLost` hears when the link goes down; both
-    // on this thread, until the poll stops.
+    // for a recording. `eachPoll` sees every poll's values, `linkLost` hears
+    // when the link goes down; both on this thread, until the poll stops.
     void StartMonitorPoll(std::function<void(const TThModComm&)> eachPoll, std::function<void()> linkLost);
     void StopMonitorPoll();
 
