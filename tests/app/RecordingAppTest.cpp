@@ -4,6 +4,7 @@
 // closes the file without a question.
 #include "monitor/Frmhrecording.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/RecordingFile.h"
 
 #include <QFile>
 #include <QMenuBar>
@@ -81,6 +82,7 @@ TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnec
             EXPECT_EQ(line.count(QLatin1Char(',')), 40) << line.toStdString();
         }
     }
+    ExpectPythonReadersLoad(Path(), lines[5].split(QLatin1Char(',')), recording.Rows());
 }
 
 }  // namespace

@@ -293,6 +293,7 @@ TEST_F(CliRecording, RecordsTheMonitorGroupInTheRecordersFormat)
     EXPECT_GT(rows.size(), 0);
     EXPECT_EQ(summary[QStringLiteral("rows")].toInt(), rows.size());
     ExpectRowsOfSimulatedDrive(header, rows);
+    ExpectPythonReadersLoad(file, header, rows.size());
 }
 
 TEST_F(CliRecording, ALostLinkEndsTheRecordingWithItsLineAndExitTwo)

@@ -2,6 +2,7 @@
 // interval rule, the link-lost line and write errors.
 #include "comm/RegisterImage.h"
 #include "params/LiveRecording.h"
+#include "tests/support/RecordingFile.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,7 @@ TEST_F(LiveRecordingTest, RowsUseADecimalPointUnderACommaLocale)
     EXPECT_EQ(fields[header.indexOf(QStringLiteral("Drive Status"))], QStringLiteral("Running"));
     EXPECT_EQ(fields[header.indexOf(QStringLiteral("Firmware Version"))], QStringLiteral("1.23"));
     EXPECT_EQ(Lines()[1], QStringLiteral("# firmware_version: 1.23"));
+    ExpectPythonReadersLoad(FilePath(), header, 1);
 }
 
 TEST_F(LiveRecordingTest, IntervalKeepsTheFirstPollAtOrAfterEachTick)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +40,44 @@ inline void ExpectRowsOfSimulatedDrive(const QStringList& header, const QStringL
         EXPECT_EQ(fields[1], QStringLiteral("1.23"));
         EXPECT_EQ(fields[status], QStringLiteral("Ready"));
         EXPECT_EQ(fields[errors], QStringLiteral("77"));
+    }
+}
+
+// What Python's csv module and pandas.read_csv(path, comment='#') make of the
+// file, as support/read_recording.py reports it.
+inline QJsonObject LoadWithPythonReaders(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral(RIDAROVI_PYTHON3), {QStringLiteral(RIDAROVI_RECORDING_READERS), path});
+    const bool finished = python.waitForFinished(60000);
+    EXPECT_TRUE(finished && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0)
+        << python.readAllStandardError().constData();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// Both readers load the file as it is: the header as written, `rows` rows of
+// a field each per column, times that never go back, and a number in every
+// column that has a unit. (Two polls of a drive without wire timing may fall
+// within one millisecond; on the wire a poll takes several.)
+inline void ExpectPythonReadersLoad(const QString& path, const QStringList& header, qsizetype rows)
+{
+    const QJsonObject seen = LoadWithPythonReaders(path);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen[QStringLiteral("csv_header")].toVariant().toStringList(), header);
+    EXPECT_EQ(seen[QStringLiteral("pandas_columns")].toVariant().toStringList(), header);
+    EXPECT_EQ(seen[QStringLiteral("csv_rows")].toInteger(), rows);
+    EXPECT_EQ(seen[QStringLiteral("pandas_rows")].toInteger(), rows);
+    EXPECT_EQ(seen[QStringLiteral("csv_row_widths")].toArray(), QJsonArray{static_cast<qint64>(header.size())});
+    double previous = -1.0;
+    for (const QJsonValue time : seen[QStringLiteral("pandas_time_s")].toArray()) {
+        EXPECT_GE(time.toDouble(), previous);
+        previous = time.toDouble();
+    }
+    const QStringList numeric = seen[QStringLiteral("pandas_numeric_columns")].toVariant().toStringList();
+    EXPECT_TRUE(numeric.contains(QStringLiteral("time_s")));
+    for (const QString& column : header) {
+        if (column.contains(QLatin1String(" ["))) {
+            EXPECT_TRUE(numeric.contains(column)) << column.toStdString() << " is read as text";
+        }
     }
 }
