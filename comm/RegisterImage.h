@@ -76,8 +76,8 @@ QString DisplayValueOf(std::int32_t reg, const RegisterEntry& e);
 // The Monitor group's registers that carry a value of their own (the upper
 // words of 32-bit registers do not), in register order: the parameter
 // monitor's rows and the columns of a recording of live values.
-constexpr std::uint32_t MonitorFirstRegister = 1000;
-constexpr std::uint32_t MonitorLastRegister = 1045;
+constexpr std::uint32_t MonitorFirstRegister = RegFirmwareVersion;
+constexpr std::uint32_t MonitorLastRegister = RegEncoderErrors;
 bool HasOwnValue(std::int32_t access);
 std::vector<std::uint32_t> MonitorValueRegisters();
 

@@ -27,9 +27,6 @@ inline constexpr std::array<CounterRow, 6> CounterRows{{
 // A counter as unsigned 32-bit decimal.
 QString CounterText(std::uint32_t value);
 
-// Register 1034 "Vector 'iq' current", in amperes.
-inline constexpr std::uint16_t RegIqCurrent = 1034;
-
 // The last 400 filtered iq samples, oldest first, and the filter's value.
 struct Trace {
     static constexpr int Length = 400;

@@ -154,7 +154,7 @@ void TfrmAdvanced::glPanelResize(TOpenGLTarnPanel& sender)
 
 void TfrmAdvanced::glPanelPaint(TOpenGLTarnPanel& sender)
 {
-    const double iq = Comm() ? Comm()->RegisterImage[RegIqCurrent].RValue : 0.0;
+    const double iq = Comm() ? Comm()->RegisterImage[RegVectorIqCurrent].RValue : 0.0;
     PaintScene(sender, ProgramTrace(), iq);
 }
 

@@ -12,7 +12,6 @@ class TfrmComm : public TToolWindow {
     Q_OBJECT
 public:
     static constexpr int NodeAddressCount = 6;  // "0x00" to "0x05"
-    static constexpr std::uint16_t RegCanNodeId = 2010;
 
     explicit TfrmComm(IToolWindowHost& host, QWidget* parent = nullptr);
     ~TfrmComm() override;

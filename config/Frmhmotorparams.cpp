@@ -333,13 +333,13 @@ void TfrmMotorParams::cbFdbInvClick()
 void TfrmMotorParams::cbRefInvStepClick()
 {
     if (!IsClosed())
-        WriteOrTell(*this, *Comm(), RegInvertStep, cbRefInvStep->isChecked() ? 1 : 0);
+        WriteOrTell(*this, *Comm(), RegInverseReferenceStep, cbRefInvStep->isChecked() ? 1 : 0);
 }
 
 void TfrmMotorParams::cbRefInvDirClick()
 {
     if (!IsClosed())
-        WriteOrTell(*this, *Comm(), RegInvertDirection, cbRefInvDir->isChecked() ? 1 : 0);
+        WriteOrTell(*this, *Comm(), RegInverseReferenceDirection, cbRefInvDir->isChecked() ? 1 : 0);
 }
 
 void TfrmMotorParams::btnUndoClick()

@@ -386,7 +386,7 @@ void TfrmPIDTuning::edMaxErrorKeyPress()
     if (edMaxError->text() != input.shownText)
         edMaxError->setText(input.shownText);
     const QPointer<TfrmPIDTuning> alive(this);
-    if (WriteOrTell(*this, *Comm(), RegMaxError, input.value) && !alive.isNull())
+    if (WriteOrTell(*this, *Comm(), RegMaxPositionError, input.value) && !alive.isNull())
         MarkApplied(edMaxError);
 }
 

@@ -5,16 +5,16 @@
 namespace MotorParams {
 
 const std::array<EditField, EditCount> Edits = {{
-    {"edMotorVolt", "Voltage", "[V]", 3, true, 2102, false},
-    {"edMotorCurr", "Current", "[A]", 4, false, 2101, true},
-    {"edMotorRPM", "Speed", "[RPM]", 4, true, 2105, false},
-    {"edWindingsR", "R", "[m\u03A9]", 6, false, 2104, true},
-    {"edWindingsL", "L", "[mH]", 6, false, 2103, true},
-    {"edPolePairs", "Pole Pairs", "", 5, true, 2106, false},
-    {"edTorque", "Torque Constant", "[Nm / A]", 5, false, 2107, true},
-    {"edPulsesPerRev", "Pulses / Rev", "", 5, true, 2201, false},
-    {"edGearNum", "X (numerator)", "", 2, true, 2400, false},
-    {"edGearDenom", "Y (denominator)", "", 2, true, 2401, false},
+    {"edMotorVolt", "Voltage", "[V]", 3, true, RegMotorRatedVoltage, false},
+    {"edMotorCurr", "Current", "[A]", 4, false, RegMotorRatedCurrent, true},
+    {"edMotorRPM", "Speed", "[RPM]", 4, true, RegMotorRatedSpeed, false},
+    {"edWindingsR", "R", "[m\u03A9]", 6, false, RegWindingsResistance, true},
+    {"edWindingsL", "L", "[mH]", 6, false, RegWindingsInductance, true},
+    {"edPolePairs", "Pole Pairs", "", 5, true, RegMotorPolePairs, false},
+    {"edTorque", "Torque Constant", "[Nm / A]", 5, false, RegTorqueConstant, true},
+    {"edPulsesPerRev", "Pulses / Rev", "", 5, true, RegFeedbackPulsesPerRev, false},
+    {"edGearNum", "X (numerator)", "", 2, true, RegGearingNumerator, false},
+    {"edGearDenom", "Y (denominator)", "", 2, true, RegGearingDenominator, false},
 }};
 
 // "BLDC Motor (mode 2)" is shown and written as 3: a selection written as
@@ -54,25 +54,25 @@ QString EditText(const EditField& field, double value)
 double OpeningValues::Value(const EditField& field) const
 {
     switch (field.reg) {
-    case 2101:
+    case RegMotorRatedCurrent:
         return ratedCurrent;
-    case 2102:
+    case RegMotorRatedVoltage:
         return ratedVoltage;
-    case 2103:
+    case RegWindingsInductance:
         return inductance;
-    case 2104:
+    case RegWindingsResistance:
         return resistance;
-    case 2105:
+    case RegMotorRatedSpeed:
         return ratedSpeed;
-    case 2106:
+    case RegMotorPolePairs:
         return polePairs;
-    case 2107:
+    case RegTorqueConstant:
         return torqueConstant;
-    case 2201:
+    case RegFeedbackPulsesPerRev:
         return pulsesPerRevolution;
-    case 2400:
+    case RegGearingNumerator:
         return gearNumerator;
-    case 2401:
+    case RegGearingDenominator:
         return gearDenominator;
     default:
         return 0.0;
@@ -95,21 +95,21 @@ std::optional<OpeningValues> ReadOpeningValues(const TRegisterImage& image)
     // In the drive's order: type, rated values, windings, encoder, reference.
     OpeningValues v;
     v.motorType = static_cast<std::int32_t>(whole(RegMotorType));
-    v.ratedVoltage = static_cast<std::int32_t>(whole(2102));
-    v.ratedCurrent = real(2101);
-    v.ratedSpeed = static_cast<std::int32_t>(whole(2105));
-    v.polePairs = static_cast<std::int32_t>(whole(2106));
-    v.inductance = real(2103);
-    v.resistance = real(2104);
-    v.torqueConstant = real(2107);
-    v.pulsesPerRevolution = static_cast<std::int32_t>(whole(2201));
+    v.ratedVoltage = static_cast<std::int32_t>(whole(RegMotorRatedVoltage));
+    v.ratedCurrent = real(RegMotorRatedCurrent);
+    v.ratedSpeed = static_cast<std::int32_t>(whole(RegMotorRatedSpeed));
+    v.polePairs = static_cast<std::int32_t>(whole(RegMotorPolePairs));
+    v.inductance = real(RegWindingsInductance);
+    v.resistance = real(RegWindingsResistance);
+    v.torqueConstant = real(RegTorqueConstant);
+    v.pulsesPerRevolution = static_cast<std::int32_t>(whole(RegFeedbackPulsesPerRev));
     const std::uint32_t negation = whole(RegFeedbackNegation);
     v.feedbackReverse = (negation & FeedbackReverseBit) != 0;
     v.hallInvert = (negation & HallInvertBit) != 0;
-    v.gearNumerator = static_cast<std::uint16_t>(whole(2400));
-    v.gearDenominator = static_cast<std::uint16_t>(whole(2401));
-    v.invertDirection = whole(RegInvertDirection) == 1;
-    v.invertStep = whole(RegInvertStep) == 1;
+    v.gearNumerator = static_cast<std::uint16_t>(whole(RegGearingNumerator));
+    v.gearDenominator = static_cast<std::uint16_t>(whole(RegGearingDenominator));
+    v.invertDirection = whole(RegInverseReferenceDirection) == 1;
+    v.invertStep = whole(RegInverseReferenceStep) == 1;
     if (!ok)
         return std::nullopt;
     return v;

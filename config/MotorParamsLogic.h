@@ -44,10 +44,6 @@ extern const std::array<MotorTypeButton, MotorTypeCount> MotorTypes;
 // The button of a motor type code; none for a code without one.
 std::optional<int> MotorTypeIndex(std::int32_t code);
 
-constexpr std::uint16_t RegMotorType = 2100;
-constexpr std::uint16_t RegFeedbackNegation = 2203;
-constexpr std::uint16_t RegInvertDirection = 2402;
-constexpr std::uint16_t RegInvertStep = 2403;
 constexpr std::uint32_t FeedbackReverseBit = 1u << 0;
 constexpr std::uint32_t HallInvertBit = 1u << 1;
 

@@ -102,7 +102,6 @@ struct MaxErrorInput {
 MaxErrorInput ScanMaxError(const QString& text);
 
 constexpr std::uint32_t DefaultMaxError = 1000;
-constexpr std::uint16_t RegMaxError = 2617;
 
 // What the drive held when the window opened; Undo brings it back.
 struct OpeningValues {

@@ -26,7 +26,7 @@
 namespace {
 
 const QString LinkLostText = QStringLiteral("Link lost: FastScope stopped.");
-constexpr std::uint32_t DefaultRegister = 1015;  // "Encoder Velocity"
+constexpr std::uint32_t DefaultRegister = RegEncoderVelocity;
 
 QString RegisterName(std::uint32_t reg)
 {

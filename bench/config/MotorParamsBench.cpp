@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     if (bench.Drive() == nullptr)
         return 1;
     sim::DriveSimulator& drive = *bench.Drive();
-    drive.SetRegister(MotorParams::RegMotorType, 0);
+    drive.SetRegister(RegMotorType, 0);
 
     FakeHost host;
     if (!host.Connect()) {

@@ -80,14 +80,14 @@ TEST_F(ReconnectTest, BackOnlineWithoutUserActionWritingNothingAndReopeningNoWin
     auto* address = commWindow->findChild<QComboBox*>(QStringLiteral("cbCANAddress"));
     address->setCurrentIndex(5);
     emit address->activated(5);
-    EXPECT_EQ(drive.Register(TfrmComm::RegCanNodeId), 5);
+    EXPECT_EQ(drive.Register(RegCanNodeId), 5);
 }
 
 TEST_F(ReconnectTest, ChangesOnlyInRamAtTheLossAreMentionedAndTheMarkerKeepsThem)
 {
     ASSERT_TRUE(StartOnline());
     TThModComm& comm = *mainForm->CurrentComm();
-    for (std::uint16_t reg : {TfrmComm::RegCanNodeId, TfrmComm::RegCanNodeId})
+    for (std::uint16_t reg : {RegCanNodeId, RegCanNodeId})
         ASSERT_TRUE(comm.WriteRegister(reg, [](RegisterEntry& e) { e.UValue = 3; }));
     ASSERT_TRUE(
         WaitUntil([&] { return !mainForm->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text().isEmpty(); }));

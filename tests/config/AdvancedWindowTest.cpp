@@ -133,10 +133,10 @@ TEST_F(AdvancedWindowTest, CountersAdvanceWhilePollingAndFreezeWhenTheLinkIsLost
 // frame painted after the trace was zeroed.
 TEST_F(AdvancedWindowTest, SteadyCurrentDrivesTheTraceTowardsOneTenth)
 {
-    Drive().SetRegister(Advanced::RegIqCurrent, FiveAmperes);
+    Drive().SetRegister(RegVectorIqCurrent, FiveAmperes);
     OpenAdvanced(true);
     ASSERT_TRUE(WaitPanelReady());
-    ASSERT_TRUE(WaitUntil([&] { return host.Comm().RegisterImage[Advanced::RegIqCurrent].RValue == 5.0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return host.Comm().RegisterImage[RegVectorIqCurrent].RValue == 5.0; }, 5000));
     ProgramTrace() = Trace();
     ASSERT_TRUE(WaitUntil([&] { return ProgramTrace().history[Trace::Length - 30] != 0.0f; }, 10000));
     Find<QTimer>("glTimer")->stop();
