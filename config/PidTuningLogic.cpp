@@ -11,25 +11,25 @@
 namespace PidTuning {
 
 const std::array<GainSlider, GainSliderCount> GainSliders = {{
-    {"tbPosKp", "edPosKp", "Kp", -4096, 100, 1000, 2606, 0},
-    {"tbPosKi", "edPosKi", "Ki", -256, 5, 10, 2607, 0},
-    {"tbPosKd", "edPosKd", "Kd", -16384, 100, 1000, 2608, 0},
-    {"tbVelKp", "edVelKp", "Kp", -8192, 100, 1000, 2610, 0},
-    {"tbVelKi", "edVelKi", "Ki", -156, 5, 10, 2611, 0},
-    {"tbVelKd", "edVelKd", "Kd", -16384, 100, 1000, 2612, 0},
-    {"tbVff", "edVff", "Vff", -2560, 10, 100, 2614, 0},
-    {"tbAff", "edAff", "Aff", -25600, 10, 100, 2615, 0},
-    {"tbInertia", "edInertia", "", -30720, 100, 1000, 2616, 0},
-    {"tbCurrKp", "edCurrKp", "Kp", -4096, 100, 1000, 2602, 2604},
-    {"tbCurrKi", "edCurrKi", "Ki", -512, 5, 10, 2603, 2605},
+    {"tbPosKp", "edPosKp", "Kp", -4096, 100, 1000, RegPositionKp, 0},
+    {"tbPosKi", "edPosKi", "Ki", -256, 5, 10, RegPositionKi, 0},
+    {"tbPosKd", "edPosKd", "Kd", -16384, 100, 1000, RegPositionKd, 0},
+    {"tbVelKp", "edVelKp", "Kp", -8192, 100, 1000, RegVelocityKp, 0},
+    {"tbVelKi", "edVelKi", "Ki", -156, 5, 10, RegVelocityKi, 0},
+    {"tbVelKd", "edVelKd", "Kd", -16384, 100, 1000, RegVelocityKd, 0},
+    {"tbVff", "edVff", "Vff", -2560, 10, 100, RegPositionKvff, 0},
+    {"tbAff", "edAff", "Aff", -25600, 10, 100, RegPositionKaff, 0},
+    {"tbInertia", "edInertia", "", -30720, 100, 1000, RegLoadInertiaRatio, 0},
+    {"tbCurrKp", "edCurrKp", "Kp", -4096, 100, 1000, RegIqKp, RegIdKp},
+    {"tbCurrKi", "edCurrKi", "Ki", -512, 5, 10, RegIqKi, RegIdKi},
 }};
 
-const StiffnessSlider Stiffness = {"tbAtStiffness", -1000, 100, 200, 2702};
+const StiffnessSlider Stiffness = {"tbAtStiffness", -1000, 100, 200, RegAutotuneStiffness};
 
 const std::array<RippleSlider, RippleSliderCount> RippleSliders = {{
-    {"tbAmpl", "lbAmpl", "Ampl", -128, 128, 5, 0, true, true, 2109},
-    {"tbHrm", "lbHrm", "Hrm", 1, 32, 1, 1, false, false, 2110},
-    {"tbPhase", "lbPhase", "Phase", -1024, 1024, 10, 0, true, true, 2111},
+    {"tbAmpl", "lbAmpl", "Ampl", -128, 128, 5, 0, true, true, RegTorqueCompAmplitude},
+    {"tbHrm", "lbHrm", "Hrm", 1, 32, 1, 1, false, false, RegTorqueCompHarmonic},
+    {"tbPhase", "lbPhase", "Phase", -1024, 1024, 10, 0, true, true, RegTorqueCompPhaseShift},
 }};
 
 const std::array<const char*, GainSliderCount + 1> OpeningHandlerOrder = {
@@ -94,49 +94,49 @@ MaxErrorInput ScanMaxError(const QString& text)
 const std::int32_t* OpeningValues::Field(std::uint16_t reg) const
 {
     switch (reg) {
-    case 2602:
+    case RegIqKp:
         return &currentKp;
-    case 2603:
+    case RegIqKi:
         return &currentKi;
-    case 2604:
+    case RegIdKp:
         return &idKp;
-    case 2605:
+    case RegIdKi:
         return &idKi;
-    case 2606:
+    case RegPositionKp:
         return &positionKp;
-    case 2607:
+    case RegPositionKi:
         return &positionKi;
-    case 2608:
+    case RegPositionKd:
         return &positionKd;
-    case 2610:
+    case RegVelocityKp:
         return &speedKp;
-    case 2611:
+    case RegVelocityKi:
         return &speedKi;
-    case 2612:
+    case RegVelocityKd:
         return &speedKd;
-    case 2614:
+    case RegPositionKvff:
         return &velocityFeedForward;
-    case 2615:
+    case RegPositionKaff:
         return &accelerationFeedForward;
-    case 2616:
+    case RegLoadInertiaRatio:
         return &inertiaRatio;
-    case 2617:
+    case RegMaxPositionError:
         return &maxError;
-    case 2700:
+    case RegAutotuneVelocity:
         return &autotuneVelocity;
-    case 2701:
+    case RegAutotuneRampTime:
         return &autotuneRampTime;
-    case 2702:
+    case RegAutotuneStiffness:
         return &autotuneStiffness;
-    case 2703:
+    case RegAutotuneNegativeDistance:
         return &autotuneNegativeDistance;
-    case 2704:
+    case RegAutotunePositiveDistance:
         return &autotunePositiveDistance;
-    case 2109:
+    case RegTorqueCompAmplitude:
         return &rippleAmplitude;
-    case 2110:
+    case RegTorqueCompHarmonic:
         return &rippleHarmonic;
-    case 2111:
+    case RegTorqueCompPhaseShift:
         return &ripplePhase;
     default:
         return nullptr;
@@ -150,8 +150,8 @@ std::int32_t* OpeningValues::Field(std::uint16_t reg)
 
 OpeningValues ReadOpeningValues(const std::function<std::int32_t(std::uint16_t)>& signedValue)
 {
-    static constexpr std::uint16_t ReadOrder[] = {2604, 2605, 2602, 2603, 2606, 2607, 2608, 2610, 2611, 2612, 2614,
-                                                  2615, 2616, 2617, 2700, 2701, 2702, 2703, 2704, 2109, 2110, 2111};
+    static constexpr std::uint16_t ReadOrder[] = {RegIdKp, RegIdKi, RegIqKp, RegIqKi, RegPositionKp, RegPositionKi, RegPositionKd, RegVelocityKp, RegVelocityKi, RegVelocityKd, RegPositionKvff,
+                                                  RegPositionKaff, RegLoadInertiaRatio, RegMaxPositionError, RegAutotuneVelocity, RegAutotuneRampTime, RegAutotuneStiffness, RegAutotuneNegativeDistance, RegAutotunePositiveDistance, RegTorqueCompAmplitude, RegTorqueCompHarmonic, RegTorqueCompPhaseShift};
     OpeningValues values;
     for (const std::uint16_t reg : ReadOrder)
         *values.Field(reg) = signedValue(reg);

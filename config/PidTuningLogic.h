@@ -37,7 +37,7 @@ constexpr int GainSliderCount = 11;
 // In the order of the pages: position, speed, feed forward, inertia, current.
 extern const std::array<GainSlider, GainSliderCount> GainSliders;
 
-// The autotune stiffness slider only shows register 2702.
+// The autotune stiffness slider only shows its register (RegAutotuneStiffness).
 struct StiffnessSlider {
     const char* slider;
     int min;

@@ -9,11 +9,6 @@ constexpr Signal Signals[RowCount] = {
     {false, 5, "28"}, {true, 0, "4(C)/23(E)"}, {true, 1, "5(C)/24(E)"}, {true, 2, "6(C)/25(E)"},
 };
 
-constexpr std::uint16_t OutputsInManualControl = 4000;
-constexpr std::uint16_t OutputsManualStates = 4001;
-constexpr std::uint16_t InputsInManualControl = 4002;
-constexpr std::uint16_t InputsManualStates = 4003;
-
 bool BitSet(std::uint32_t word, unsigned bit)
 {
     return ((word >> bit) & 1u) != 0;
@@ -42,8 +37,8 @@ ManualControl ManualControlOf(int row)
     const Signal& signal = SignalOf(row);
     const std::uint32_t bit = 1u << signal.number;
     if (signal.output)
-        return {OutputsInManualControl, OutputsManualStates, bit};
-    return {InputsInManualControl, InputsManualStates, bit};
+        return {RegOutputsManualMask, RegOutputsManualStates, bit};
+    return {RegInputsManualMask, RegInputsManualStates, bit};
 }
 
 }  // namespace JogLogic

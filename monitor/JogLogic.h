@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/IoSignals.h"
+#include "core/Ridaroviregisters.h"
 
 #include <QString>
 #include <cstdint>

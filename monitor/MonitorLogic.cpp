@@ -20,15 +20,15 @@ QString NumberText(double value)
 
 int GroupOf(std::uint32_t reg)
 {
-    if (reg >= 1000 && reg <= 1010)
+    if (reg >= RegFirmwareVersion && reg <= RegPowerstageTemperature)
         return 0;
-    if ((reg >= 1011 && reg <= 1024) || reg == 1045)
+    if ((reg >= RegEncoderPosition && reg <= RegVelocityErrorMax) || reg == RegEncoderErrors)
         return 1;
-    if (reg >= 1025 && reg <= 1029)
+    if (reg >= RegMechanicalAngleEncoder && reg <= RegHallSensorsState)
         return 2;
-    if (reg >= 1030 && reg <= 1041)
+    if (reg >= RegPhaseUCurrent && reg <= RegOutputPower)
         return 3;
-    if (reg >= 1042 && reg <= 1044)
+    if (reg >= RegCurrentPidOutput && reg <= RegPositionPidOutput)
         return 4;
     return -1;
 }

@@ -16,7 +16,7 @@ namespace MonitorLogic {
 
 constexpr std::uint32_t FirstRegister = MonitorFirstRegister;
 constexpr std::uint32_t LastListedRegister = MonitorLastRegister;
-constexpr std::uint32_t LastSearchedRegister = 1046;  // FindRowRegister looks one further
+constexpr std::uint32_t LastSearchedRegister = MonitorLastRegister + 1;  // FindRowRegister looks one further
 constexpr int ChartPoints = 200;
 constexpr int ListIntervalMs = 100;
 constexpr int GroupCount = 5;
