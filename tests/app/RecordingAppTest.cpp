@@ -1,6 +1,6 @@
 // Recording live values from the main window: the Tools menu opens the
 // window, the Monitor poll feeds the file, a lost link is written down and
-// the recording goes on with the next connection, and closing the tool
+// the recording goes on once the drive is back, and closing the tool
 // closes the file without a question.
 #include "monitor/Frmhrecording.h"
 #include "tests/app/AppTestSupport.h"
@@ -27,7 +27,7 @@ protected:
     static QString Path() { return QDir::current().filePath(QStringLiteral("run.csv")); }
 };
 
-TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnection)
+TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnOnceTheDriveIsBack)
 {
     ASSERT_TRUE(StartOnline());
     QAction* menuItem = nullptr;
@@ -58,9 +58,9 @@ TEST_F(RecordingAppTest, LinkLossIsWrittenAndTheRecordingGoesOnWithTheNextConnec
     const qint64 rowsBeforeLoss = recording.Rows();
     ASSERT_TRUE(WaitUntil([&] { return Lines().filter(QStringLiteral("# link lost at ")).size() == 1; }, 2000));
 
+    // The main window connects again by itself once the drive answers.
     ASSERT_TRUE(Drive().Replug());
-    Trigger("Connect");
-    ASSERT_TRUE(WaitForState(Online));
+    ASSERT_TRUE(WaitForState(Online, 10000));
     ASSERT_TRUE(WaitUntil([&] { return recording.Rows() >= rowsBeforeLoss + 10; }, 10000));
 
     // Closing the tool asks nothing and leaves whole lines behind.
