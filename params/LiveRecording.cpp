@@ -81,12 +81,10 @@ QByteArray RecordingDataRow(std::int64_t timeMs, const QStringList& values)
 void AppendRecordingRow(QByteArray& row, std::int64_t timeMs, const std::vector<std::uint32_t>& registers,
                         const std::vector<RegisterEntry>& entries)
 {
-    row += RecordingTimeText(timeMs);
-    for (std::size_t i = 0; i < registers.size() && i < entries.size(); ++i) {
-        row += ',';
-        row += CsvField(DisplayValueOf(static_cast<std::int32_t>(registers[i]), entries[i]));
-    }
-    row += '\n';
+    QStringList values;
+    for (std::size_t i = 0; i < registers.size() && i < entries.size(); ++i)
+        values << DisplayValueOf(static_cast<std::int32_t>(registers[i]), entries[i]);
+    row += RecordingDataRow(timeMs, values);
 }
 
 QByteArray RecordingLinkLostLine(std::int64_t timeMs)
